@@ -1,0 +1,25 @@
+#include "tests/support/scenario.h"
+
+#include "app/menu.h"
+#include "platform/virtual/virtual_console.h"
+#include "runtime/display.h"
+#include "runtime/lifecycle.h"
+#include "runtime/line_editor.h"
+#include "runtime/random.h"
+
+void reset_runtime(int columns, int rows)
+{
+    virtual_console::reset(columns, rows);
+    recall_line = Text();
+    input_cancelled = 0;
+    display_flags = 1;
+    display_column = 1;
+    random_state = 1;
+    mouse_present = 0;
+    pointer_hidden = 0;
+}
+
+std::optional<int> run_program()
+{
+    return virtual_console::run([] { run_menu_program(); });
+}

@@ -1,0 +1,20 @@
+// Whole runs of the runtime and the program on the virtual screen.
+#pragma once
+
+#include <optional>
+
+#include <gtest/gtest.h>
+
+// Puts the virtual screen and every process-wide value of the runtime back
+// to what a new process starts with.
+void reset_runtime(int columns = 80, int rows = 25);
+
+// Runs the whole program on the virtual screen; the exit code, or nothing
+// if it returned.
+std::optional<int> run_program();
+
+// A test that starts from a new process's state on an 80 x 25 screen.
+class ScenarioTest : public ::testing::Test {
+protected:
+    void SetUp() override { reset_runtime(); }
+};
