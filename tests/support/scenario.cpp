@@ -1,6 +1,5 @@
 #include "tests/support/scenario.h"
 
-#include "app/menu.h"
 #include "platform/virtual/virtual_console.h"
 #include "runtime/display.h"
 #include "runtime/lifecycle.h"
@@ -17,9 +16,4 @@ void reset_runtime(int columns, int rows)
     random_state = 1;
     mouse_present = 0;
     pointer_hidden = 0;
-}
-
-std::optional<int> run_program()
-{
-    return virtual_console::run([] { run_menu_program(); });
 }
