@@ -1,0 +1,169 @@
+// A program run in a pseudo-terminal whose output is read by a real terminal
+// emulator (libvterm), and a program run with a pipe as input and a file as
+// output. Test support for the real binaries.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <sys/types.h>
+#include <termios.h>
+
+struct VTerm;
+struct VTermScreen;
+
+// How a child process ended.
+struct ExitStatus {
+    bool exited = false;   // ended through exit with `code`
+    int code = 0;
+    bool signaled = false; // killed by `signal`
+    int signal = 0;
+
+    static ExitStatus from_wait(int status);
+    bool is_code(int c) const { return exited && code == c; }
+    bool is_signal(int s) const { return signaled && signal == s; }
+    std::string describe() const;
+};
+
+// Field by field: the kernel may leave padding or c_line undefined.
+bool termios_equal(const termios& a, const termios& b);
+
+// The user time plus system time that a live process has used so far, from
+// /proc/PID/stat; a negative value when it cannot be read.
+double process_cpu_seconds(pid_t pid);
+
+class PtySession {
+public:
+    struct Options {
+        int columns = 80;
+        int rows = 25;
+        // LANG for the child; every other locale variable is removed. Empty
+        // leaves the locale unset.
+        std::string lang = "C.UTF-8";
+        std::string term = "xterm-256color";
+        // Further "NAME=value" entries for the child's environment.
+        std::vector<std::string> environment;
+        // Bytes the emulator shows before the child starts, as if a shell
+        // had left them: "abc" starts the child mid-row, rows - 1 line ends
+        // start it on the bottom row.
+        std::string prefill;
+    };
+
+    PtySession(const std::string& program, std::vector<std::string> arguments, Options options);
+    explicit PtySession(const std::string& program) : PtySession(program, {}, Options{}) {}
+    PtySession(const std::string& program, Options options)
+        : PtySession(program, {}, std::move(options)) {}
+    ~PtySession();
+
+    PtySession(const PtySession&) = delete;
+    PtySession& operator=(const PtySession&) = delete;
+
+    // False when the pseudo-terminal or the child could not be made.
+    bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
+
+    // --- Keys ----------------------------------------------------------------
+    // Writes the bytes to the terminal as typed keys, all at once.
+    void send(std::string_view bytes);
+    // Writes one byte at a time with a pause after each, reading the output
+    // meanwhile (a person typing, or a sequence split across reads).
+    void type(std::string_view bytes, std::chrono::milliseconds pause_per_key);
+
+    // --- Output --------------------------------------------------------------
+    // Reads the child's output into the emulator until `done` holds or the
+    // timeout passes; false on timeout, or when the child has ended and
+    // nothing more can come. Blocks in poll, never spins.
+    bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds{5});
+    // Waits until the text stands somewhere on the screen.
+    bool wait_for_text(std::string_view text, std::chrono::milliseconds timeout = std::chrono::seconds{5});
+    // Keeps reading the output for the whole duration.
+    void pump_for(std::chrono::milliseconds duration);
+    // Waits until the child has put the terminal in raw mode (no ICANON).
+    bool wait_for_raw_mode(std::chrono::milliseconds timeout = std::chrono::seconds{5});
+
+    // Every byte the child has written so far, as written.
+    const std::string& output() const { return output_; }
+    // How many rows have scrolled off the top of the screen so far.
+    int scrolled_rows() const { return scrolled_rows_; }
+
+    // --- Screen --------------------------------------------------------------
+    int columns() const { return columns_; }
+    int rows() const { return rows_; }
+    // A screen row (1-based) in UTF-8, trailing blanks removed.
+    std::string line(int row) const;
+    // Columns `first` to `last` (1-based, inclusive) of a row, untrimmed.
+    std::string cells(int row, int first, int last) const;
+    // Rows `first` to `last`, trimmed.
+    std::vector<std::string> lines(int first, int last) const;
+    // The whole screen, one trimmed row per line, for failure messages.
+    std::string screen() const;
+    // 1-based cursor column and row.
+    int cursor_column() const;
+    int cursor_row() const;
+
+    // Changes the terminal's size; the child gets SIGWINCH.
+    void resize(int columns, int rows);
+
+    // --- Terminal settings ---------------------------------------------------
+    // The settings the terminal had before the child started.
+    const termios& initial_termios() const { return initial_termios_; }
+    termios current_termios() const;
+    bool termios_restored() const { return termios_equal(current_termios(), initial_termios_); }
+    // Sets the terminal's settings as another program (a shell) would.
+    void set_termios(const termios& settings);
+    // Bytes typed but never read by the child, left for the next reader.
+    // Only meaningful once the child has ended.
+    std::string unread_input();
+
+    // --- Process -------------------------------------------------------------
+    void send_signal(int signal);
+    // Waits for the child to end, reading its output meanwhile.
+    std::optional<ExitStatus> wait_exit(std::chrono::milliseconds timeout = std::chrono::seconds{5});
+    bool running() const { return pid_ > 0 && !status_; }
+    // CPU time used by the running child so far.
+    double cpu_seconds() const { return process_cpu_seconds(pid_); }
+
+private:
+    // One read of the output with the given poll timeout; false when the
+    // timeout passed without anything to read.
+    bool read_once(int timeout_ms);
+    void feed(const char* bytes, std::size_t length);
+    void reap_if_ended();
+    static void on_terminal_reply(const char* bytes, std::size_t length, void* self);
+
+    int columns_;
+    int rows_;
+    int master_ = -1;
+    int slave_ = -1;
+    int pidfd_ = -1;
+    pid_t pid_ = -1;
+    std::optional<ExitStatus> status_;
+    termios initial_termios_{};
+    VTerm* vterm_ = nullptr;
+    VTermScreen* screen_ = nullptr;
+    std::string output_;
+    std::string replies_;
+    int scrolled_rows_ = 0;
+};
+
+// A program run with a pipe as its standard input and a regular file as its
+// standard output, in its own session with no controlling terminal.
+struct PipedRun {
+    std::optional<ExitStatus> status; // nothing when it had to be killed
+    std::string transcript;           // everything written to standard output
+    std::string errors;               // everything written to standard error
+    std::string unread_input;         // input the program left in the pipe
+    std::chrono::milliseconds elapsed{0};
+};
+
+struct PipedOptions {
+    std::string lang = "C.UTF-8";
+    std::vector<std::string> environment;
+    std::chrono::milliseconds timeout = std::chrono::seconds{10};
+};
+
+PipedRun run_piped(const std::string& program, std::string_view input, const PipedOptions& options = {});
