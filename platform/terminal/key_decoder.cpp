@@ -1,0 +1,264 @@
+#include "platform/terminal/key_decoder.h"
+
+namespace {
+
+enum phase : std::uint8_t {
+    idle,
+    after_esc,
+    csi,          // ESC [
+    csi_bracket,  // ESC [ [, the Linux console's F1 to F5
+    ss3,          // ESC O
+    after_cr,     // a script's CR, whose LF may follow
+};
+
+constexpr unsigned char esc = 27;
+
+// PC scan codes.
+constexpr int scan_up = 72;
+constexpr int scan_down = 80;
+constexpr int scan_left = 75;
+constexpr int scan_right = 77;
+constexpr int scan_home = 71;
+constexpr int scan_end = 79;
+constexpr int scan_center = 76;
+constexpr int scan_insert = 82;
+constexpr int scan_delete = 83;
+constexpr int scan_page_up = 73;
+constexpr int scan_page_down = 81;
+constexpr int scan_f1 = 59;
+constexpr int scan_f6 = 64;
+constexpr int scan_f11 = 133;
+constexpr int scan_f12 = 134;
+constexpr int scan_back_tab = 15;
+constexpr int scan_ctrl_left = 115;
+constexpr int scan_ctrl_right = 116;
+constexpr int scan_alt_left = 155;
+constexpr int scan_alt_right = 157;
+// The PC gives Ctrl-@ (the NUL byte) as 0 then 3.
+constexpr int scan_ctrl_at = 3;
+
+void push(key_codes& out, int code) { out.codes[out.count++] = code; }
+
+void push_extended(key_codes& out, int scan) {
+    push(out, 0);
+    push(out, scan);
+}
+
+// The parameters of a sequence as two numbers; false when they hold
+// anything but digits and semicolons (private markers, intermediates).
+bool read_parameters(const key_decoder& d, int& first, int& modifier) {
+    if (d.overlong) return false;
+    int values[2] = {0, 0};
+    bool given[2] = {false, false};
+    int index = 0;
+    for (int i = 0; i < d.length; ++i) {
+        unsigned char c = d.params[i];
+        if (c == ';') {
+            if (++index > 1) index = 1;  // later fields carry nothing we use
+            continue;
+        }
+        if (c < '0' || c > '9') return false;
+        if (values[index] < 1000) values[index] = values[index] * 10 + (c - '0');
+        given[index] = true;
+    }
+    first = given[0] ? values[0] : 1;
+    modifier = given[1] ? values[1] : 1;
+    return true;
+}
+
+// xterm's modifier parameter is 1 plus a bit set: 1 Shift, 2 Alt, 4 Ctrl.
+// Shift leaves the arrows as they are, as on the PC.
+int horizontal_arrow(bool left, int modifier) {
+    int bits = modifier > 1 ? modifier - 1 : 0;
+    if (bits & 4) return left ? scan_ctrl_left : scan_ctrl_right;
+    if (bits & ~1) return left ? scan_alt_left : scan_alt_right;
+    return left ? scan_left : scan_right;
+}
+
+// Finals shared by the CSI and SS3 forms.
+int letter_key(unsigned char final, int modifier) {
+    switch (final) {
+    case 'A': return scan_up;
+    case 'B': return scan_down;
+    case 'C': return horizontal_arrow(false, modifier);
+    case 'D': return horizontal_arrow(true, modifier);
+    case 'E':
+    case 'G': return scan_center;
+    case 'H': return scan_home;
+    case 'F': return scan_end;
+    case 'P': return scan_f1;
+    case 'Q': return scan_f1 + 1;
+    case 'R': return scan_f1 + 2;
+    case 'S': return scan_f1 + 3;
+    case 'Z': return scan_back_tab;
+    default: return unknown_key_scan_code;
+    }
+}
+
+int tilde_key(int number) {
+    switch (number) {
+    case 1:
+    case 7: return scan_home;
+    case 2: return scan_insert;
+    case 3: return scan_delete;
+    case 4:
+    case 8: return scan_end;
+    case 5: return scan_page_up;
+    case 6: return scan_page_down;
+    case 23: return scan_f11;
+    case 24: return scan_f12;
+    default: break;
+    }
+    if (number >= 11 && number <= 15) return scan_f1 + (number - 11);
+    if (number >= 17 && number <= 21) return scan_f6 + (number - 17);
+    return unknown_key_scan_code;
+}
+
+int sequence_key(const key_decoder& d, unsigned char final) {
+    int first = 1;
+    int modifier = 1;
+    if (!read_parameters(d, first, modifier)) return unknown_key_scan_code;
+    if (final == '~') return tilde_key(first);
+    // ESC [ 1 ; 5 D and ESC O 5 D both carry the modifier; the second
+    // form has it first.
+    if (d.phase == ss3 && d.length > 0 && modifier == 1) modifier = first;
+    return letter_key(final, modifier);
+}
+
+void start_over(key_decoder& d, std::uint8_t next) {
+    d.phase = next;
+    d.length = 0;
+    d.overlong = false;
+}
+
+void hold_parameter(key_decoder& d, unsigned char byte) {
+    if (d.length < sizeof d.params)
+        d.params[d.length++] = byte;
+    else
+        d.overlong = true;
+}
+
+// A byte with nothing held before it.
+void decode_plain(key_decoder& d, unsigned char byte, key_codes& out) {
+    bool script = d.source == key_source::script;
+    if (byte == esc) {
+        start_over(d, after_esc);
+        return;
+    }
+    start_over(d, idle);
+    if (byte == 0) {
+        push_extended(out, scan_ctrl_at);
+    } else if (script && byte == '\r') {
+        push(out, 13);
+        d.phase = after_cr;
+    } else if (script && byte == '\n') {
+        push(out, 13);
+    } else if (!script && (byte == 8 || byte == d.erase_byte)) {
+        push(out, 8);
+    } else {
+        push(out, byte);
+    }
+}
+
+// The held bytes end before byte, which starts afresh.
+void abandon(key_decoder& d, int held_key, unsigned char byte, key_codes& out) {
+    if (held_key == esc)
+        push(out, esc);
+    else
+        push_extended(out, held_key);
+    out.earlier = out.count;
+    start_over(d, idle);
+    decode_plain(d, byte, out);
+}
+
+}  // namespace
+
+key_decoder key_decoder_make(key_source source, int erase_byte) {
+    key_decoder d{};
+    d.source = source;
+    d.erase_byte = erase_byte;
+    return d;
+}
+
+key_codes key_decoder_feed(key_decoder& d, unsigned char byte) {
+    key_codes out{};
+    switch (d.phase) {
+    case after_cr:
+        start_over(d, idle);
+        if (byte == '\n') return out;  // the CR was the Enter already
+        decode_plain(d, byte, out);
+        return out;
+    case idle:
+        decode_plain(d, byte, out);
+        return out;
+    case after_esc:
+        if (byte == '[') {
+            start_over(d, csi);
+        } else if (byte == 'O') {
+            start_over(d, ss3);
+        } else {
+            abandon(d, esc, byte, out);
+        }
+        return out;
+    case csi:
+        if (byte == '[' && d.length == 0) {
+            start_over(d, csi_bracket);
+        } else if (byte >= 0x20 && byte <= 0x3F) {
+            hold_parameter(d, byte);
+        } else if (byte >= 0x40 && byte <= 0x7E) {
+            push_extended(out, sequence_key(d, byte));
+            start_over(d, idle);
+        } else {
+            abandon(d, unknown_key_scan_code, byte, out);
+        }
+        return out;
+    case csi_bracket:
+        if (byte >= 'A' && byte <= 'E') {
+            push_extended(out, scan_f1 + (byte - 'A'));
+            start_over(d, idle);
+        } else if (byte >= 0x20 && byte <= 0x7E) {
+            push_extended(out, unknown_key_scan_code);
+            start_over(d, idle);
+        } else {
+            abandon(d, unknown_key_scan_code, byte, out);
+        }
+        return out;
+    case ss3:
+        if ((byte >= '0' && byte <= '9') || byte == ';') {
+            hold_parameter(d, byte);
+        } else if (byte >= 0x40 && byte <= 0x7E) {
+            if (byte == 'M' && d.length == 0)
+                push(out, 13);  // the keypad's Enter
+            else
+                push_extended(out, sequence_key(d, byte));
+            start_over(d, idle);
+        } else {
+            abandon(d, unknown_key_scan_code, byte, out);
+        }
+        return out;
+    default:
+        start_over(d, idle);
+        decode_plain(d, byte, out);
+        return out;
+    }
+}
+
+key_codes key_decoder_finish(key_decoder& d) {
+    key_codes out{};
+    if (d.phase == after_esc)
+        push(out, esc);
+    else if (key_decoder_holding(d))
+        push_extended(out, unknown_key_scan_code);
+    out.earlier = out.count;
+    start_over(d, idle);
+    return out;
+}
+
+bool key_decoder_holding(const key_decoder& d) {
+    return d.phase == after_esc || d.phase == csi || d.phase == csi_bracket ||
+           d.phase == ss3;
+}
+
+bool key_decoder_after_carriage_return(const key_decoder& d) {
+    return d.phase == after_cr;
+}

@@ -1,0 +1,292 @@
+// The console services on a POSIX terminal, or on a pipe or a file.
+#include "platform/console.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#if defined(__linux__)
+#include <linux/kd.h>
+#endif
+
+#include "platform/terminal/cursor_report.h"
+#include "platform/terminal/glyph_encoding.h"
+#include "platform/terminal/key_input.h"
+#include "platform/terminal/output_channel.h"
+#include "platform/terminal/screen_output.h"
+#include "platform/terminal/signal_guard.h"
+#include "platform/terminal/speaker.h"
+#include "platform/terminal/terminal_mode.h"
+
+namespace {
+
+constexpr int keyboard_fd = 0;
+constexpr int screen_fd = 1;
+
+// A terminal answers the position query at once; one that has not in this
+// time is taken to have none.
+constexpr int cursor_query_timeout_ms = 200;
+
+bool started = false;
+bool finished = false;
+bool keyboard_is_terminal = false;
+bool screen_is_terminal = false;
+bool cursor_known = false;
+bool cursor_resync = false;
+screen_output screen = screen_make(output_kind::transcript, glyph_set::ascii, 0, 0);
+speaker sound = speaker_make(tone_style::silent);
+bool restore_tones_added = false;
+
+void terminal_size(int& columns, int& rows) {
+    winsize size{};
+    if (ioctl(screen_fd, TIOCGWINSZ, &size) == 0) {
+        columns = size.ws_col;
+        rows = size.ws_row;
+    } else {
+        columns = rows = 0;
+    }
+}
+
+// Only a Linux virtual terminal answers the keyboard-type request.
+bool on_linux_console() {
+#if defined(KDGKBTYPE)
+    char type = 0;
+    return ioctl(screen_fd, KDGKBTYPE, &type) == 0;
+#else
+    return false;
+#endif
+}
+
+// Asks the terminal where the cursor stands. Without an answer the cursor
+// is taken to be in column 1 of the bottom row, where a shell's prompt
+// most often leaves it; cursor moves are relative, so a wrong row only
+// shifts the reported row.
+void query_cursor() {
+    std::string& out = output_hold();
+    out += cursor_position_query;
+    output_release();
+    output_flush();
+    int row = 0;
+    int column = 0;
+    if (key_input_take_cursor_report(cursor_query_timeout_ms, row, column)) {
+        screen_place_cursor(screen, column, row);
+        cursor_known = true;
+    } else if (!cursor_known) {
+        screen_place_cursor(screen, 1, screen.rows);
+    }
+}
+
+void take_signal_notes() {
+    if (signal_guard_take_resize()) {
+        int columns = 0;
+        int rows = 0;
+        terminal_size(columns, rows);
+        screen_resize(screen, columns, rows);
+        cursor_resync = keyboard_is_terminal;
+    }
+    if (signal_guard_take_resume()) cursor_resync = keyboard_is_terminal && screen_is_terminal;
+}
+
+// Before the program blocks for a key: the terminal shows everything, and
+// the cursor is asked for again after a resize or a stop.
+void before_key_wait() {
+    take_signal_notes();
+    if (cursor_resync && screen_is_terminal && key_input_idle()) {
+        cursor_resync = false;
+        query_cursor();
+    }
+    if (screen_is_terminal) output_flush();
+}
+
+void finish() {
+    if (finished) return;
+    finished = true;
+    output_flush();
+    key_input_give_back();
+    terminal_mode_restore();
+}
+
+void ensure_started() {
+    if (!started) console_start();
+}
+
+void sleep_ms(int milliseconds) {
+    timespec wake{};
+    clock_gettime(CLOCK_MONOTONIC, &wake);
+    wake.tv_sec += milliseconds / 1000;
+    wake.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000L;
+    if (wake.tv_nsec >= 1000000000L) {
+        wake.tv_nsec -= 1000000000L;
+        ++wake.tv_sec;
+    }
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
+    }
+}
+
+}  // namespace
+
+void console_start() {
+    if (started) return;
+    started = true;
+    keyboard_is_terminal = isatty(keyboard_fd) == 1;
+    screen_is_terminal = isatty(screen_fd) == 1;
+    bool utf8 = locale_is_utf8();
+
+    int erase_byte = -1;
+    if (keyboard_is_terminal && terminal_mode_enter(keyboard_fd))
+        erase_byte = terminal_mode_erase_byte();
+    else
+        keyboard_is_terminal = false;
+    key_input_open(keyboard_fd, keyboard_is_terminal ? key_source::keyboard : key_source::script,
+                   erase_byte);
+    output_open(screen_fd);
+
+    if (screen_is_terminal) {
+        int columns = 0;
+        int rows = 0;
+        terminal_size(columns, rows);
+        glyph_set glyphs = utf8 ? glyph_set::utf8 : glyph_set::dec_graphics;
+        screen = screen_make(output_kind::terminal, glyphs, columns, rows);
+        sound = speaker_make(on_linux_console() ? tone_style::linux_console : tone_style::bell);
+        if (glyphs == glyph_set::dec_graphics) terminal_mode_add_restore_bytes(screen_fd, "\x1b(B");
+    } else {
+        screen = screen_make(output_kind::transcript, utf8 ? glyph_set::utf8 : glyph_set::ascii,
+                             default_screen_columns, default_screen_rows);
+        sound = speaker_make(tone_style::silent);
+    }
+
+    signal_guard_install(keyboard_is_terminal, screen_is_terminal);
+    std::atexit(finish);
+
+    if (keyboard_is_terminal && screen_is_terminal)
+        query_cursor();
+    else if (screen_is_terminal)
+        screen_place_cursor(screen, 1, screen.rows);
+}
+
+void console_write(std::string_view chars) {
+    ensure_started();
+    take_signal_notes();
+    bool row_ended = false;
+    std::string& out = output_hold();
+    for (char c : chars) row_ended |= screen_write_char(screen, static_cast<unsigned char>(c), out);
+    output_release();
+    if (row_ended) output_flush();
+}
+
+void console_write_char(unsigned char code) { console_write(std::string_view(reinterpret_cast<const char*>(&code), 1)); }
+
+void console_line_end() {
+    ensure_started();
+    take_signal_notes();
+    screen_line_end(screen, output_hold());
+    output_release();
+    output_flush();
+}
+
+void console_flush() {
+    ensure_started();
+    output_flush();
+}
+
+int console_read_key() {
+    ensure_started();
+    for (;;) {
+        before_key_wait();
+        int key = key_input_read();
+        if (key != key_interrupted) return key;
+    }
+}
+
+bool console_key_waiting() {
+    ensure_started();
+    return key_input_waiting();
+}
+
+bool console_wait_for_key() {
+    ensure_started();
+    for (;;) {
+        before_key_wait();
+        int got = key_input_wait();
+        if (got != key_interrupted) return got == 1;
+    }
+}
+
+bool console_input_is_keyboard() {
+    ensure_started();
+    return keyboard_is_terminal;
+}
+
+int console_cursor_column() {
+    ensure_started();
+    take_signal_notes();
+    return screen.column;
+}
+
+int console_cursor_row() {
+    ensure_started();
+    take_signal_notes();
+    return screen.row;
+}
+
+void console_move_cursor(int column, int row) {
+    ensure_started();
+    take_signal_notes();
+    screen_move_cursor(screen, column, row, output_hold());
+    output_release();
+}
+
+void console_clear_to_end_of_row() {
+    ensure_started();
+    screen_clear_to_end_of_row(screen, output_hold());
+    output_release();
+}
+
+void console_tone(int hertz) {
+    ensure_started();
+    speaker_tone(sound, hertz, output_hold());
+    output_release();
+}
+
+void console_speaker_off() {
+    ensure_started();
+    speaker_off(sound);
+}
+
+void console_wait(int milliseconds) {
+    ensure_started();
+    std::string& out = output_hold();
+    std::size_t before = out.size();
+    bool sleep = speaker_wait(sound, milliseconds, out);
+    bool sounded = out.size() != before;
+    output_release();
+    if (sounded && !restore_tones_added) {
+        restore_tones_added = true;
+        terminal_mode_add_restore_bytes(screen_fd, speaker_restore_bytes(sound.style));
+    }
+    if (screen_is_terminal) output_flush();
+    if (sleep) sleep_ms(milliseconds);
+}
+
+std::uint32_t console_clock() {
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(std::time(nullptr)));
+}
+
+void console_exit(std::int16_t exit_code) {
+    ensure_started();
+    finish();
+    std::exit(exit_code);
+}
+
+// A terminal has no mouse service.
+std::int16_t mouse_reset() { return 0; }
+
+void mouse_hide_pointer() {}
+
+std::uint16_t mouse_button_state() { return 0; }
+
+// No button can ever be held, so there is nothing to wait for.
+void mouse_wait_for_event() {}

@@ -1,0 +1,18 @@
+// The terminal's answer to the cursor-position query ESC [ 6 n, which is
+// ESC [ row ; column R, found among the keys typed around it.
+#pragma once
+
+#include <cstddef>
+
+inline constexpr char cursor_position_query[] = "\x1b[6n";
+
+struct cursor_report {
+    bool found;
+    std::size_t start;   // where the answer begins in the bytes
+    std::size_t length;  // how many bytes it takes
+    int row;
+    int column;
+};
+
+// The first complete answer in the bytes, if any.
+cursor_report find_cursor_report(const unsigned char* bytes, std::size_t count);

@@ -1,0 +1,18 @@
+// How a code page 437 character is written so that it fills one cell of a
+// terminal or one column of a transcript.
+#pragma once
+
+#include <string>
+
+enum class glyph_set : unsigned char {
+    utf8,          // the locale's character set is UTF-8
+    dec_graphics,  // a terminal in another encoding: its line-drawing set
+    ascii,         // a transcript in another encoding
+};
+
+// Appends the bytes of the character; the codes 32 to 126 are themselves
+// in every set. A character with no likeness in the set becomes '?'.
+void append_glyph(std::string& out, unsigned char code, glyph_set set);
+
+// The character set of the user's locale is UTF-8.
+bool locale_is_utf8();

@@ -1,0 +1,54 @@
+// Turns the bytes that a terminal or a piped script sends into the PC's key
+// codes: a plain code from 1 to 255, or 0 followed by a scan code for the
+// keys a PC keyboard reports that way (Left 75, Right 77, Up 72, ...).
+//
+// The decoder is fed one byte at a time, so a sequence split across reads
+// decodes the same as one read whole. It never looks ahead: a byte that
+// could still begin or continue an escape sequence is held until the next
+// byte decides, or until key_decoder_finish says that none came in time.
+#pragma once
+
+#include <cstdint>
+
+enum class key_source : std::uint8_t {
+    keyboard,  // a terminal in raw mode: Enter is CR, the erase key is 8
+    script,    // the bytes of a pipe or file: LF, CR and CR LF are Enter
+};
+
+// Scan code for a sequence the decoder does not know; the line editor
+// ignores it like any key other than Left and Right.
+inline constexpr int unknown_key_scan_code = 255;
+
+struct key_decoder {
+    key_source source;
+    int erase_byte;          // the terminal's erase key, or -1
+    std::uint8_t phase;      // where in a sequence the decoder stands
+    std::uint8_t length;     // parameter bytes held in params
+    bool overlong;           // more parameter bytes came than params holds
+    unsigned char params[16];
+};
+
+// The codes that one step of the decoder gives.
+struct key_codes {
+    int codes[4];
+    int count;
+    // Leading codes that complete bytes fed before this one (an Esc that the
+    // new byte showed to be alone); the rest belong to the new byte.
+    int earlier;
+};
+
+key_decoder key_decoder_make(key_source source, int erase_byte);
+
+key_codes key_decoder_feed(key_decoder& decoder, unsigned char byte);
+
+// No further byte came within the Esc timeout, or none ever will: whatever
+// is held is delivered (a lone Esc is 27; a cut-off sequence is an unknown
+// key).
+key_codes key_decoder_finish(key_decoder& decoder);
+
+// True while bytes are held that will give a key once decided.
+bool key_decoder_holding(const key_decoder& decoder);
+
+// True when the last byte was a script's CR, so that an LF right after it
+// belongs to the same Enter.
+bool key_decoder_after_carriage_return(const key_decoder& decoder);

@@ -1,0 +1,229 @@
+#include "platform/terminal/key_input.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/console.h"
+#include "platform/terminal/cursor_report.h"
+
+namespace {
+
+struct queued_key {
+    int code;
+    std::int64_t end;  // input offset just after the key's last byte
+};
+
+constexpr std::size_t raw_capacity = 4096;
+constexpr int queue_capacity = 8;
+
+int input_fd = 0;
+bool regular_file = false;
+key_decoder decoder = key_decoder_make(key_source::script, -1);
+bool at_end = false;
+
+// Bytes read but not decoded yet: a regular file's block, or keys typed
+// around a cursor report.
+unsigned char raw[raw_capacity];
+std::size_t raw_head = 0;
+std::size_t raw_tail = 0;
+
+queued_key queue[queue_capacity];
+int queue_head = 0;
+int queue_count = 0;
+
+std::int64_t fed = 0;        // bytes handed to the decoder
+std::int64_t read_total = 0; // bytes read from the descriptor
+std::atomic<std::int64_t> taken_end{0};
+std::atomic<bool> given_back{false};
+
+std::int64_t now_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+std::int64_t deadline_ms = 0;
+
+void push_key(int code, std::int64_t end) {
+    queue[(queue_head + queue_count) % queue_capacity] = {code, end};
+    ++queue_count;
+}
+
+void take_codes(const key_codes& codes, std::int64_t before, std::int64_t after) {
+    for (int i = 0; i < codes.count; ++i) push_key(codes.codes[i], i < codes.earlier ? before : after);
+}
+
+void feed(unsigned char byte) {
+    std::int64_t before = fed++;
+    bool held_cr = key_decoder_after_carriage_return(decoder);
+    key_codes codes = key_decoder_feed(decoder, byte);
+    take_codes(codes, before, fed);
+    // The LF of a CR LF belongs to the Enter already taken.
+    if (held_cr && codes.count == 0 && queue_count == 0 && taken_end.load() == before) taken_end.store(fed);
+    if (key_decoder_holding(decoder)) deadline_ms = now_ms() + escape_timeout_ms;
+}
+
+void finish_sequence() { take_codes(key_decoder_finish(decoder), fed, fed); }
+
+void make_room() {
+    if (raw_head == raw_tail) {
+        raw_head = raw_tail = 0;
+    } else if (raw_tail == raw_capacity && raw_head > 0) {
+        std::memmove(raw, raw + raw_head, raw_tail - raw_head);
+        raw_tail -= raw_head;
+        raw_head = 0;
+    }
+}
+
+// Waits for input: 1 when a read will not block (bytes, end of input or an
+// error for the read to report), 0 at the timeout, key_interrupted on a
+// signal.
+int wait_readable(int timeout_ms) {
+    pollfd p{input_fd, POLLIN, 0};
+    int n = poll(&p, 1, timeout_ms);
+    if (n < 0) return errno == EINTR ? key_interrupted : 1;
+    return n > 0 ? 1 : 0;
+}
+
+// Reads more bytes into raw: a block from a regular file, else one byte,
+// so that nothing past the key being decoded leaves the terminal or pipe.
+// 1 when bytes came, 0 at end of input, key_interrupted on a signal.
+int read_more() {
+    make_room();
+    std::size_t room = raw_capacity - raw_tail;
+    if (room == 0) return 1;
+    std::size_t want = regular_file ? room : 1;
+    for (;;) {
+        ssize_t n = read(input_fd, raw + raw_tail, want);
+        if (n > 0) {
+            raw_tail += static_cast<std::size_t>(n);
+            read_total += n;
+            return 1;
+        }
+        if (n < 0 && errno == EINTR) return key_interrupted;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (wait_readable(-1) == key_interrupted) return key_interrupted;
+            continue;
+        }
+        // 0, EIO (a hung-up terminal) and every other failure: no key can
+        // come any more.
+        at_end = true;
+        return 0;
+    }
+}
+
+// Bytes that can be read now, or -1 when the descriptor cannot tell.
+int bytes_available() {
+    int count = 0;
+    if (regular_file || ioctl(input_fd, FIONREAD, &count) != 0) return -1;
+    return count;
+}
+
+// Decodes until a key is queued. 1 when one is (or, without blocking, will
+// surely come), 0 when none is and, blocking, none ever will;
+// key_interrupted on a signal.
+int fill(bool block) {
+    while (queue_count == 0) {
+        if (raw_head < raw_tail) {
+            feed(raw[raw_head++]);
+            continue;
+        }
+        if (at_end) {
+            if (!key_decoder_holding(decoder)) return 0;
+            finish_sequence();
+            continue;
+        }
+        bool holding = key_decoder_holding(decoder);
+        if (holding && decoder.source == key_source::keyboard) {
+            if (!block) return 1;
+            std::int64_t left = deadline_ms - now_ms();
+            int ready = left > 0 ? wait_readable(static_cast<int>(left)) : 0;
+            if (ready == key_interrupted) return ready;
+            if (ready == 0) {
+                finish_sequence();
+                continue;
+            }
+        } else if (!block) {
+            if (holding) return 1;
+            int available = bytes_available();
+            if (available == 0) return 0;
+            // Every byte gives a key but the LF of a CR LF; read only that
+            // one to know, or when the descriptor cannot count its bytes.
+            if (available > 0 && !key_decoder_after_carriage_return(decoder)) return 1;
+            if (available < 0 && wait_readable(0) != 1) return 0;
+        }
+        int got = read_more();
+        if (got == key_interrupted) return got;
+    }
+    return 1;
+}
+
+}  // namespace
+
+void key_input_open(int fd, key_source source, int erase_byte) {
+    input_fd = fd;
+    decoder = key_decoder_make(source, erase_byte);
+    struct stat info {};
+    regular_file = source == key_source::script && fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+int key_input_read() {
+    int got = fill(true);
+    if (got == key_interrupted) return got;
+    if (queue_count == 0) return console_end_of_input;
+    queued_key key = queue[queue_head];
+    queue_head = (queue_head + 1) % queue_capacity;
+    --queue_count;
+    taken_end.store(key.end);
+    return key.code;
+}
+
+bool key_input_waiting() { return queue_count > 0 || fill(false) == 1; }
+
+int key_input_wait() { return fill(true); }
+
+bool key_input_idle() {
+    return queue_count == 0 && raw_head == raw_tail && !key_decoder_holding(decoder);
+}
+
+bool key_input_take_cursor_report(int timeout_ms, int& row, int& column) {
+    std::int64_t deadline = now_ms() + timeout_ms;
+    while (!at_end) {
+        std::int64_t left = deadline - now_ms();
+        if (left <= 0) return false;
+        int ready = wait_readable(static_cast<int>(left));
+        if (ready == key_interrupted) continue;
+        if (ready == 0) return false;
+        make_room();
+        if (raw_tail == raw_capacity) return false;
+        std::size_t last = raw_tail;
+        if (read_more() != 1 || raw_tail == last) continue;
+        if (raw[last] != 'R') continue;
+        cursor_report report = find_cursor_report(raw + raw_head, raw_tail - raw_head);
+        if (!report.found) continue;
+        std::size_t start = raw_head + report.start;
+        std::memmove(raw + start, raw + start + report.length, raw_tail - start - report.length);
+        raw_tail -= report.length;
+        row = report.row;
+        column = report.column;
+        return true;
+    }
+    return false;
+}
+
+void key_input_give_back() {
+    if (!regular_file || given_back.exchange(true)) return;
+    // The LF of a CR LF not read yet belongs to the Enter taken last.
+    if (queue_count == 0 && key_decoder_after_carriage_return(decoder) && raw_head < raw_tail &&
+        raw[raw_head] == '\n' && taken_end.load() == fed)
+        taken_end.store(fed + 1);
+    std::int64_t back = read_total - taken_end.load();
+    if (back > 0) lseek(input_fd, static_cast<off_t>(-back), SEEK_CUR);
+}

@@ -1,0 +1,34 @@
+// The keys of standard input: read from the terminal or the script, decoded,
+// and queued until the program takes them. Nothing is read past the key
+// being decoded: type-ahead stays in the terminal and the rest of a pipe
+// stays in the pipe for whoever reads next, and a regular file read in
+// blocks gets its offset set back to just after the last key taken.
+#pragma once
+
+#include "platform/terminal/key_decoder.h"
+
+// Returned while a signal came in the middle of a wait; ask again.
+inline constexpr int key_interrupted = -2;
+
+// How long a terminal may take between the bytes of one key's sequence.
+inline constexpr int escape_timeout_ms = 50;
+
+void key_input_open(int fd, key_source source, int erase_byte);
+
+// One key code, console_end_of_input, or key_interrupted.
+int key_input_read();
+// A key code is waiting, or bytes that will surely give one.
+bool key_input_waiting();
+// Blocks until a key is waiting: 1, or 0 at end of input, or
+// key_interrupted.
+int key_input_wait();
+
+// Nothing is held or queued, so a cursor query may go out now.
+bool key_input_idle();
+// Reads the answer to a cursor query sent just before, for at most the
+// timeout; keys typed around it are kept for decoding in their order.
+bool key_input_take_cursor_report(int timeout_ms, int& row, int& column);
+
+// Sets a regular file's offset back to just after the last key taken.
+// Async-signal-safe; once only.
+void key_input_give_back();

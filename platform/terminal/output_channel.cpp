@@ -1,0 +1,71 @@
+#include "platform/terminal/output_channel.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+// Beyond this a long run of text without a line end is written out too.
+constexpr std::size_t flush_threshold = 8192;
+
+int output_fd = 1;
+std::string waiting;
+volatile std::sig_atomic_t changing = 0;
+
+void write_out(const char* bytes, std::size_t count) {
+    while (count > 0) {
+        ssize_t done = write(output_fd, bytes, count);
+        if (done > 0) {
+            bytes += done;
+            count -= static_cast<std::size_t>(done);
+            continue;
+        }
+        if (done < 0 && errno == EINTR) continue;
+        if (done < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd ready{output_fd, POLLOUT, 0};
+            if (poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
+        }
+        return;
+    }
+}
+
+}  // namespace
+
+void output_open(int fd) {
+    output_fd = fd;
+    waiting.reserve(flush_threshold + 256);
+}
+
+std::string& output_hold() {
+    changing = 1;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    return waiting;
+}
+
+void output_release() {
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    changing = 0;
+    if (waiting.size() >= flush_threshold) output_flush();
+}
+
+void output_flush() {
+    if (waiting.empty()) return;
+    changing = 1;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    write_out(waiting.data(), waiting.size());
+    waiting.clear();
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    changing = 0;
+}
+
+void output_flush_from_signal() {
+    if (changing || waiting.empty()) return;
+    int saved_errno = errno;
+    changing = 1;
+    write_out(waiting.data(), waiting.size());
+    waiting.clear();
+    errno = saved_errno;
+}

@@ -1,0 +1,17 @@
+// The standard output's buffer. Bytes gather here and are written with as
+// few system calls as possible: a line with one write.
+#pragma once
+
+#include <string>
+
+void output_open(int fd);
+
+// The bytes waiting to be written. Append only between output_hold() and
+// output_release(), so that a signal handler never reads it half changed.
+std::string& output_hold();
+void output_release();
+
+// Writes out everything waiting. A broken output drops it.
+void output_flush();
+// The same from a signal handler, unless the buffer is being changed.
+void output_flush_from_signal();

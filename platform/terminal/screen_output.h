@@ -1,0 +1,44 @@
+// The screen as the program sees it: a PC text screen whose cursor moves
+// to column 1 of the next row as soon as a character lands in the last
+// column, and scrolls on the bottom row. Each call appends to out the bytes
+// that make a terminal (or a transcript) show the same, and moves the
+// tracked cursor. Nothing here touches a file descriptor.
+#pragma once
+
+#include <string>
+
+#include "platform/terminal/glyph_encoding.h"
+
+enum class output_kind : unsigned char {
+    terminal,    // escape sequences move the cursor and clear
+    transcript,  // plain text for a pipe or a file
+};
+
+struct screen_output {
+    output_kind kind;
+    glyph_set glyphs;
+    int columns;
+    int rows;
+    int column;  // 1-based, always on the screen
+    int row;
+};
+
+inline constexpr int default_screen_columns = 80;
+inline constexpr int default_screen_rows = 25;
+
+// A screen of the given size (80 x 25 when a size is unknown, 0 or less)
+// with the cursor in column 1 of row 1.
+screen_output screen_make(output_kind kind, glyph_set glyphs, int columns, int rows);
+
+// Writes one character. The controls BEL, BS, TAB, LF and CR act as on the
+// PC; every other code is a glyph in one cell. True when the row ended (a
+// line end or a wrap was written).
+bool screen_write_char(screen_output& screen, unsigned char code, std::string& out);
+void screen_line_end(screen_output& screen, std::string& out);
+// A position off the screen is not applied.
+void screen_move_cursor(screen_output& screen, int column, int row, std::string& out);
+void screen_clear_to_end_of_row(const screen_output& screen, std::string& out);
+// Takes a new size (unknown: 80 x 25); the cursor is kept on the screen.
+void screen_resize(screen_output& screen, int columns, int rows);
+// Puts the cursor where the terminal reports it, kept on the screen.
+void screen_place_cursor(screen_output& screen, int column, int row);

@@ -1,0 +1,15 @@
+// The signals that would end, stop or disturb the process. Every way out
+// gives the console back first: the output still waiting is written, a
+// file's offset set back, the terminal restored; then the process dies of
+// the signal as shells expect. A signal that was ignored at start stays
+// ignored.
+#pragma once
+
+// keyboard: standard input is the terminal in raw mode; screen: standard
+// output is a terminal.
+void signal_guard_install(bool keyboard, bool screen);
+
+// True once for each change of the terminal's size since the last call.
+bool signal_guard_take_resize();
+// True once after the process was continued since the last call.
+bool signal_guard_take_resume();

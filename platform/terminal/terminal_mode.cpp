@@ -1,0 +1,92 @@
+#include "platform/terminal/terminal_mode.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+termios saved_settings;
+termios raw_settings;
+int keyboard = -1;
+volatile std::sig_atomic_t raw_applied = 0;
+
+int restore_output = -1;
+char restore_bytes[64];
+volatile std::sig_atomic_t restore_length = 0;
+
+bool apply(const termios& settings) {
+    // TCSANOW: nothing typed is thrown away by the change itself.
+    while (tcsetattr(keyboard, TCSANOW, &settings) != 0) {
+        if (errno != EINTR) return false;
+    }
+    return true;
+}
+
+void write_all(int fd, const char* bytes, std::size_t count) {
+    while (count > 0) {
+        ssize_t done = write(fd, bytes, count);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) return;
+        bytes += done;
+        count -= static_cast<std::size_t>(done);
+    }
+}
+
+}  // namespace
+
+bool terminal_mode_enter(int keyboard_fd) {
+    if (tcgetattr(keyboard_fd, &saved_settings) != 0) return false;
+    keyboard = keyboard_fd;
+    raw_settings = saved_settings;
+    // Every key as it is typed: no echo, no line editing, and Ctrl-C,
+    // Ctrl-Z, Ctrl-S, Ctrl-Q and Ctrl-V reach the program as their codes.
+    // The output side keeps OPOST and ONLCR as they were.
+    raw_settings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw_settings.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | ISTRIP | IXON);
+    raw_settings.c_cc[VMIN] = 1;
+    raw_settings.c_cc[VTIME] = 0;
+    if (apply(raw_settings)) raw_applied = 1;
+    return true;
+}
+
+int terminal_mode_erase_byte() {
+    if (keyboard < 0) return -1;
+    cc_t erase = saved_settings.c_cc[VERASE];
+    return erase == _POSIX_VDISABLE ? -1 : static_cast<int>(erase);
+}
+
+void terminal_mode_add_restore_bytes(int output_fd, const char* bytes) {
+    std::size_t length = static_cast<std::size_t>(restore_length);
+    std::size_t more = std::strlen(bytes);
+    if (more == 0 || length + more > sizeof restore_bytes) return;
+    restore_output = output_fd;
+    std::memcpy(restore_bytes + length, bytes, more);
+    restore_length = static_cast<std::sig_atomic_t>(length + more);
+}
+
+void terminal_mode_restore() {
+    int saved_errno = errno;
+    if (restore_output >= 0)
+        write_all(restore_output, restore_bytes, static_cast<std::size_t>(restore_length));
+    if (raw_applied) {
+        // A process in the background may give the terminal back too, so
+        // SIGTTOU must not stop it here.
+        sigset_t ttou;
+        sigset_t before;
+        sigemptyset(&ttou);
+        sigaddset(&ttou, SIGTTOU);
+        sigprocmask(SIG_BLOCK, &ttou, &before);
+        if (apply(saved_settings)) raw_applied = 0;
+        sigprocmask(SIG_SETMASK, &before, nullptr);
+    }
+    errno = saved_errno;
+}
+
+void terminal_mode_reapply() {
+    int saved_errno = errno;
+    if (keyboard >= 0 && tcgetpgrp(keyboard) == getpgrp() && apply(raw_settings)) raw_applied = 1;
+    errno = saved_errno;
+}

@@ -1,0 +1,21 @@
+// The terminal's own settings: the snapshot taken before anything changes,
+// the raw keyboard the program reads, and giving the terminal back as it
+// was found. Restoring and re-applying are async-signal-safe.
+#pragma once
+
+// Takes the snapshot of the keyboard terminal's settings, then switches it
+// to raw keys. False when fd is not a terminal.
+bool terminal_mode_enter(int keyboard_fd);
+// The saved settings' erase key, or -1 when it is disabled.
+int terminal_mode_erase_byte();
+
+// Bytes written to the output terminal whenever it is given back, to undo
+// a state the output may have left behind; each kind once. Not from a
+// signal handler.
+void terminal_mode_add_restore_bytes(int output_fd, const char* bytes);
+
+// Gives the terminal back: the restore bytes, then the saved settings.
+void terminal_mode_restore();
+// Raw keys again after the process was stopped, when it is in the
+// foreground.
+void terminal_mode_reapply();
