@@ -9,6 +9,15 @@
 
 namespace vc = virtual_console;
 
+namespace {
+
+std::string with_blanks(const char* digits, std::size_t count)
+{
+    return std::string(digits).append(count, ' ');
+}
+
+}  // namespace
+
 using Display = ScenarioTest;
 
 TEST_F(Display, IntegerTextIsPlainDecimal)
@@ -34,11 +43,11 @@ TEST_F(Display, ValueIsFollowedByItsSpacingWithoutALineEnd)
         {4, 1, 1, "4 ", 3},
         {-3, 1, 1, "-3 ", 4},
         {7, 0, 1, "7", 2},
-        {7, -10, 1, "7" + std::string(8, ' '), 10},
+        {7, -10, 1, with_blanks("7", 8), 10},
         // The next character stands in column 2, yet the count says 1.
         {7, -1, 1, "7", 1},
         // At most 256 blanks, but the count advances by the full spacing.
-        {7, 300, 1, "7" + std::string(256, ' '), 302},
+        {7, 300, 1, with_blanks("7", 256), 302},
         {7, -20, 30, "7", 20},
         // The count wraps like the 16-bit value it is.
         {7, 1, 32766, "7 ", -32768},
