@@ -15,14 +15,6 @@ constexpr int last_character = 127;  // DEL is typed like any character
 constexpr int break_tone_hertz = 1000;
 constexpr int break_pause_ms = 100;
 
-// The state of one read_line call.
-struct Edit {
-    Text line;                // grown with text_join; its capacity is the
-                              // greatest length it had, which caps it at 256
-    std::int16_t typed = 0;   // echoed and not erased, stored or not
-    int start_row = 0;
-};
-
 std::int16_t add(std::int16_t count, int amount)
 {
     return static_cast<std::int16_t>(
@@ -48,52 +40,55 @@ int read_key()
 
 // True when the echo wrapped to the next row. On the bottom row the screen
 // scrolls instead and the row number stays, so the line goes on.
-bool left_start_row(const Edit& edit)
+bool left_row(int start_row)
 {
-    return console_cursor_row() != edit.start_row;
+    return console_cursor_row() != start_row;
 }
 
-void type(Edit& edit, int code)
+// The line's capacity is the greatest length it had, as text_assign keeps
+// the buffer when it shrinks; the join then stops storing at 256 for good.
+void type(Text& line, std::int16_t& typed, int code)
 {
     const char character[2] = {static_cast<char>(code), '\0'};
-    text_assign(edit.line, text_join(edit.line, character));
+    text_assign(line, text_join(line, character));
     console_write_char(static_cast<unsigned char>(code));
-    edit.typed = add(edit.typed, 1);
+    typed = add(typed, 1);
 }
 
-void erase(Edit& edit)
+void erase(Text& line, std::int16_t& typed)
 {
     console_move_cursor(console_cursor_column() - 1, console_cursor_row());
     console_clear_to_end_of_row();
-    text_assign(edit.line, text_mid(edit.line, 0, add(edit.typed, -2)));
-    edit.typed = add(edit.typed, -1);
+    text_assign(line, text_mid(line, 0, add(typed, -2)));
+    typed = add(typed, -1);
 }
 
 // Copies the previous line's character at the position the cursor reached.
-void recall(Edit& edit)
+void recall(Text& line, std::int16_t& typed)
 {
-    const Text taken = text_mid(recall_line, edit.typed, edit.typed);
-    text_assign(edit.line, text_join(edit.line, taken));
+    const Text taken = text_mid(recall_line, typed, typed);
+    text_assign(line, text_join(line, taken));
     console_write(taken.chars());
-    edit.typed = add(edit.typed, text_length(taken));
+    typed = add(typed, text_length(taken));
 }
 
-Text accept(Edit& edit)
+Text accept(Text& line)
 {
     console_line_end();
-    if (text_compare(edit.line, "") != 0) {
-        text_assign(recall_line, edit.line);
+    if (text_compare(line, "") != 0) {
+        text_assign(recall_line, line);
     }
-    return std::move(edit.line);
+    return std::move(line);
 }
 
-Text cancel(Edit& edit)
+// Back to the column where the input began.
+Text cancel(Text& line, std::int16_t typed)
 {
-    console_move_cursor(console_cursor_column() - edit.typed, console_cursor_row());
+    console_move_cursor(console_cursor_column() - typed, console_cursor_row());
     console_clear_to_end_of_row();
-    text_assign(edit.line, "");
+    text_assign(line, "");
     input_cancelled = 1;
-    return accept(edit);
+    return accept(line);
 }
 
 // The tone sounds on through the pause until the closing steps silence it.
@@ -111,33 +106,35 @@ Text cancel(Edit& edit)
 Text read_line()
 {
     input_cancelled = 0;
-    Edit edit;
-    edit.start_row = console_cursor_row();
+    Text line;
+    // Echoed and not erased; counts the characters the line could not store.
+    std::int16_t typed = 0;
+    const int start_row = console_cursor_row();
     for (;;) {
         const int key = read_key();
         if (key == key_extended) {
             const int scan = read_key();
-            if (scan == scan_left && edit.typed > 0) {
-                erase(edit);
+            if (scan == scan_left && typed > 0) {
+                erase(line, typed);
             } else if (scan == scan_right) {
-                recall(edit);
-                if (left_start_row(edit)) {
+                recall(line, typed);
+                if (left_row(start_row)) {
                     return Text();
                 }
             }
             continue;
         }
         if (key >= first_character && key <= last_character) {
-            type(edit, key);
-            if (left_start_row(edit)) {
+            type(line, typed, key);
+            if (left_row(start_row)) {
                 return Text();
             }
-        } else if (key == key_backspace && edit.typed > 0) {
-            erase(edit);
+        } else if (key == key_backspace && typed > 0) {
+            erase(line, typed);
         } else if (key == key_enter) {
-            return accept(edit);
+            return accept(line);
         } else if (key == key_escape) {
-            return cancel(edit);
+            return cancel(line, typed);
         } else if (key == key_ctrl_c) {
             break_off();
         }
