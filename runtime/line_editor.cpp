@@ -15,6 +15,7 @@ constexpr int last_character = 127;  // DEL is typed like any character
 constexpr int break_tone_hertz = 1000;
 constexpr int break_pause_ms = 100;
 
+// The typed count is a 16-bit counter: it wraps rather than overflows.
 std::int16_t add(std::int16_t count, int amount)
 {
     return static_cast<std::int16_t>(
