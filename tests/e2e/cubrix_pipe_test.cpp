@@ -1,0 +1,155 @@
+// The real cubrix binary with a script of answers piped in and its
+// transcript written to a file.
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/pty_session.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string menu_prompt = "Choose: 1.Dice Randomizer/2.Calculator/3.Credits/4.Close: ";
+const std::string title = "Cubrix Version 1.2\n\n";
+
+std::string joined(const std::vector<std::string>& lines)
+{
+    std::string result;
+    for (const auto& line : lines) result += line + "\n";
+    return result;
+}
+
+PipedRun run_script(std::string_view script, const std::string& lang = "C.UTF-8",
+                    std::chrono::milliseconds timeout = 10s)
+{
+    PipedOptions options;
+    options.lang = lang;
+    options.timeout = timeout;
+    return run_piped(CUBRIX_PATH, script, options);
+}
+
+void expect_plain_text(const PipedRun& run)
+{
+    EXPECT_EQ(run.transcript.find('\x1b'), std::string::npos) << "escape byte in the transcript";
+    EXPECT_EQ(run.transcript.find('\a'), std::string::npos) << "BEL in the transcript";
+}
+
+struct TranscriptCase {
+    const char* name;
+    std::string lang;
+    std::string left_pointer;  // the corner at the end, message left of it
+    std::string right_pointer; // the corner first, message right of it
+};
+
+class TranscriptTest : public ::testing::TestWithParam<TranscriptCase> {};
+
+TEST_P(TranscriptTest, WholeSessionMatchesItsTranscript)
+{
+    const auto& c = GetParam();
+    // Credits, a bad menu entry, a bad dice entry, a one-sided die (always
+    // 1), the calculator from the continue question, and the close.
+    auto run = run_script("3\n12x\n1\nx\n1\n3\n7\n3\n6\n4\nk", c.lang);
+    ASSERT_TRUE(run.status) << "still running:\n" << run.transcript;
+    EXPECT_TRUE(run.status->is_code(0)) << run.status->describe() << run.errors;
+    expect_plain_text(run);
+    EXPECT_EQ(run.transcript,
+              joined({"Cubrix Version 1.2",
+                      "",
+                      menu_prompt + "3",
+                      "",
+                      "Versions 1.0, 1.1, 1.2 created by Pelloran using Quillex.",
+                      "Future versions to come.",
+                      "",
+                      menu_prompt + "12x",
+                      std::string(39, ' ') + "[Invalid character]" + c.left_pointer,
+                      "",
+                      menu_prompt + "1",
+                      "",
+                      "Number of dice sides: x",
+                      std::string(22, ' ') + c.right_pointer + "[Invalid character]",
+                      "",
+                      "Number of dice sides: 1",
+                      "Dice roll:",
+                      "1 ",
+                      "Continue Rolling? (1.Yes/2.No/3.Calc) 3",
+                      "",
+                      "First number: 7",
+                      "Operation: (1.+/2.-/3.*/4.//5.Close calculator) 3",
+                      "Second number: 6",
+                      "42",
+                      "",
+                      menu_prompt + "4",
+                      "",
+                      "Thanks for using the RPG Cubrix Packet Version 1.2.",
+                      "Press any key to quit"}));
+    // The closing key was waited for, not read: a script's keys are not
+    // type-ahead, so it stays for the next reader.
+    EXPECT_EQ(run.unread_input, "k");
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, TranscriptTest,
+    ::testing::Values(TranscriptCase{"Utf8", "C.UTF-8", "──┘", "└──"},
+                      TranscriptCase{"Ascii", "C", "--+", "+--"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(PipeTest, DiceRollHasTheShapeOfARoll)
+{
+    auto run = run_script("1\n6\n2\n4\n");
+    ASSERT_TRUE(run.status) << "still running:\n" << run.transcript;
+    EXPECT_TRUE(run.status->is_code(0)) << run.status->describe();
+    std::smatch m;
+    EXPECT_TRUE(std::regex_search(run.transcript, m, std::regex("\nDice roll:\n[1-6] \nContinue Rolling\\?")))
+        << run.transcript;
+}
+
+TEST(PipeTest, CtrlCReadsExactlyOneKeyAtTheNotice)
+{
+    auto run = run_script("7\x03" "ab");
+    ASSERT_TRUE(run.status) << "still running:\n" << run.transcript;
+    EXPECT_TRUE(run.status->is_code(1)) << run.status->describe();
+    expect_plain_text(run);
+    EXPECT_EQ(run.transcript, title + menu_prompt + "7<Ctrl-C>\n\nPress any key...");
+    EXPECT_EQ(run.unread_input, "b");
+}
+
+struct EndCase {
+    const char* name;
+    std::string script;
+    std::string transcript;
+    int code;
+};
+
+class EndOfInputTest : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(EndOfInputTest, ScriptEndingEarlyEndsTheRunAtOnce)
+{
+    const auto& c = GetParam();
+    auto run = run_script(c.script, "C.UTF-8", 1s);
+    ASSERT_TRUE(run.status) << "still running after a second:\n" << run.transcript;
+    EXPECT_TRUE(run.status->is_code(c.code)) << run.status->describe() << run.errors;
+    expect_plain_text(run);
+    EXPECT_EQ(run.transcript, c.transcript);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, EndOfInputTest,
+    ::testing::Values(
+        EndCase{"NoInput", "", title + menu_prompt + "\n", 1},
+        EndCase{"MidLine", "12", title + menu_prompt + "12\n", 1},
+        EndCase{"AfterAnAnswer", "3\n",
+                title + menu_prompt + "3\n\nVersions 1.0, 1.1, 1.2 created by Pelloran using Quillex.\n"
+                    "Future versions to come.\n\n" + menu_prompt + "\n",
+                1},
+        EndCase{"AtANumberPrompt", "2\n7\n",
+                title + menu_prompt + "2\n\nFirst number: 7\nOperation: (1.+/2.-/3.*/4.//5.Close calculator) \n", 1},
+        // At the close the end of input counts as the key.
+        EndCase{"AtPressAnyKeyToQuit", "4\n",
+                title + menu_prompt + "4\n\nThanks for using the RPG Cubrix Packet Version 1.2.\nPress any key to quit\n",
+                0},
+        // At the notice it ends the wait; the code of the Ctrl-C stands.
+        EndCase{"AtTheNotice", "\x03", title + menu_prompt + "<Ctrl-C>\n\nPress any key...", 1}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+} // namespace

@@ -1,0 +1,234 @@
+// The real cubrix binary in a pseudo-terminal, read by libvterm.
+#include <csignal>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/pty_session.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string menu_prompt = "Choose: 1.Dice Randomizer/2.Calculator/3.Credits/4.Close: ";
+const std::string menu_row = "Choose: 1.Dice Randomizer/2.Calculator/3.Credits/4.Close:"; // as a trimmed row
+const std::string left_arrow = "\x1b[D";
+const std::string right_arrow = "\x1b[C";
+const std::string erase_key = "\x7f";
+
+class CubrixTest : public ::testing::Test {
+protected:
+    void start(const std::string& lang = "C.UTF-8")
+    {
+        PtySession::Options options;
+        options.lang = lang;
+        cubrix = std::make_unique<PtySession>(CUBRIX_PATH, options);
+        ASSERT_TRUE(cubrix->started());
+        // Keys typed before the first prompt are type-ahead and discarded.
+        ASSERT_NO_FATAL_FAILURE(expect_cursor(59, 3));
+    }
+
+    void expect_row(int row, const std::string& text)
+    {
+        EXPECT_TRUE(cubrix->wait_until([&] { return cubrix->line(row) == text; }))
+            << "row " << row << " should be \"" << text << "\"\n" << cubrix->screen();
+    }
+
+    void expect_cursor(int column, int row)
+    {
+        ASSERT_TRUE(cubrix->wait_until(
+            [&] { return cubrix->cursor_column() == column && cubrix->cursor_row() == row; }))
+            << "cursor should be at column " << column << ", row " << row << "\n" << cubrix->screen();
+    }
+
+    void expect_rows(int first, const std::vector<std::string>& rows)
+    {
+        EXPECT_EQ(cubrix->lines(first, first + static_cast<int>(rows.size()) - 1), rows) << cubrix->screen();
+    }
+
+    // Sends the key and waits until the row shows the text.
+    void key(const std::string& bytes, int row, const std::string& text)
+    {
+        cubrix->send(bytes);
+        expect_row(row, text);
+    }
+
+    // Closes from the menu prompt that stands on the row, and checks the end.
+    void close_from_menu(int row)
+    {
+        cubrix->send("4\r");
+        ASSERT_TRUE(cubrix->wait_for_text("Press any key to quit")) << cubrix->screen();
+        expect_row(row + 3, "Press any key to quit");
+        cubrix->send(" ");
+        expect_exit(0);
+    }
+
+    void expect_exit(int code)
+    {
+        auto status = cubrix->wait_exit();
+        ASSERT_TRUE(status) << "still running\n" << cubrix->screen();
+        EXPECT_TRUE(status->is_code(code)) << status->describe() << "\n" << cubrix->screen();
+        EXPECT_TRUE(cubrix->termios_restored());
+    }
+
+    std::unique_ptr<PtySession> cubrix;
+};
+
+TEST_F(CubrixTest, CreditsAndCloseScreen)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    expect_rows(1, {"Cubrix Version 1.2", "", menu_row});
+
+    key("3\r", 8, menu_row);
+    key("4\r", 11, "Press any key to quit");
+    expect_rows(1, {"Cubrix Version 1.2",
+                    "",
+                    menu_prompt + "3",
+                    "",
+                    "Versions 1.0, 1.1, 1.2 created by Pelloran using Quillex.",
+                    "Future versions to come.",
+                    "",
+                    menu_prompt + "4",
+                    "",
+                    "Thanks for using the RPG Cubrix Packet Version 1.2.",
+                    "Press any key to quit",
+                    ""});
+    ASSERT_NO_FATAL_FAILURE(expect_cursor(1, 12));
+
+    // Any key closes, an arrow key too; it is not echoed, and it is not
+    // left behind for the shell either.
+    cubrix->send("\x1b[A");
+    ASSERT_NO_FATAL_FAILURE(expect_exit(0));
+    EXPECT_EQ(cubrix->line(12), "");
+    EXPECT_EQ(cubrix->cursor_column(), 1);
+    EXPECT_EQ(cubrix->cursor_row(), 12);
+    EXPECT_EQ(cubrix->unread_input(), "");
+}
+
+TEST_F(CubrixTest, DiceRollThenCalculation)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    key("1\r", 5, "Number of dice sides:");
+    key("6\r", 8, "Continue Rolling? (1.Yes/2.No/3.Calc)");
+    ASSERT_NO_FATAL_FAILURE(expect_cursor(40, 8));
+    expect_rows(4, {"", "Number of dice sides: 6", "Dice roll:"});
+    // The seed comes from the clock: only the roll's shape is known.
+    EXPECT_TRUE(std::regex_match(cubrix->line(7), std::regex("[1-6]"))) << cubrix->screen();
+
+    key("3\r", 11, "First number:");
+    cubrix->send("7\r3\r6\r");
+    expect_row(16, menu_row);
+    expect_rows(9, {"Continue Rolling? (1.Yes/2.No/3.Calc) 3",
+                    "",
+                    "First number: 7",
+                    "Operation: (1.+/2.-/3.*/4.//5.Close calculator) 3",
+                    "Second number: 6",
+                    "42",
+                    "",
+                    menu_row});
+    ASSERT_NO_FATAL_FAILURE(expect_cursor(59, 16));
+    close_from_menu(16);
+}
+
+class PointerTest : public CubrixTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(PointerTest, BadEntryIsPointedAtAndRecalled)
+{
+    ASSERT_NO_FATAL_FAILURE(start(GetParam()));
+    key("12x\r", 6, menu_row);
+    expect_rows(3, {menu_prompt + "12x", std::string(39, ' ') + "[Invalid character]──┘", "", menu_row});
+    EXPECT_EQ(cubrix->cells(4, 40, 58), "[Invalid character]");
+    EXPECT_EQ(cubrix->cells(4, 59, 61), "──┘");
+    EXPECT_EQ(cubrix->cells(3, 61, 61), "x");
+    ASSERT_NO_FATAL_FAILURE(expect_cursor(59, 6));
+
+    // The rejected line is the one the Right arrow recalls.
+    key(right_arrow + right_arrow, 6, menu_prompt + "12");
+    key("3\r", 8, menu_row);
+    EXPECT_EQ(cubrix->line(6), menu_prompt + "123");
+    close_from_menu(8);
+}
+
+// Under a locale that is not UTF-8 the corner comes from the terminal's
+// line-drawing set, which shows the same.
+INSTANTIATE_TEST_SUITE_P(Locales, PointerTest, ::testing::Values("C.UTF-8", "C"),
+    [](const auto& p) { return p.param == "C" ? std::string("LineDrawingSet") : std::string("Utf8"); });
+
+TEST_F(CubrixTest, EditingKeys)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    key("35", 3, menu_prompt + "35");
+    key(erase_key, 3, menu_prompt + "3");
+    ASSERT_NO_FATAL_FAILURE(expect_cursor(60, 3));
+    key(left_arrow, 3, menu_row);
+    ASSERT_NO_FATAL_FAILURE(expect_cursor(59, 3));
+    // Nothing to erase, and nothing accepted yet to recall.
+    cubrix->send(left_arrow + erase_key + right_arrow);
+    key("9", 3, menu_prompt + "9");
+    ASSERT_NO_FATAL_FAILURE(expect_cursor(60, 3));
+
+    // Esc wipes the line, ends it and answers 0: the menu again.
+    key("\x1b", 5, menu_row);
+    expect_rows(3, {menu_row, "", menu_row});
+    ASSERT_NO_FATAL_FAILURE(expect_cursor(59, 5));
+
+    key("5\r", 7, menu_row);
+    key(right_arrow, 7, menu_prompt + "5");
+    key(erase_key, 7, menu_row);
+    key(right_arrow, 7, menu_prompt + "5");
+    // The recalled line is one character long: a second Right adds nothing.
+    cubrix->send(right_arrow);
+    key("\r", 9, menu_row);
+    EXPECT_EQ(cubrix->line(7), menu_prompt + "5");
+    close_from_menu(9);
+}
+
+TEST_F(CubrixTest, CtrlCEndsWithTheNoticeAndLeavesLaterKeysUnread)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    key("7", 3, menu_prompt + "7");
+    cubrix->send("\x03");
+    ASSERT_TRUE(cubrix->wait_for_text("Press any key...")) << cubrix->screen();
+    expect_rows(3, {menu_prompt + "7<Ctrl-C>", "", "Press any key..."});
+    ASSERT_NO_FATAL_FAILURE(expect_cursor(17, 5));
+    EXPECT_TRUE(cubrix->running());
+
+    // Exactly one key is read; what follows is the shell's.
+    cubrix->send("ab");
+    ASSERT_NO_FATAL_FAILURE(expect_exit(1));
+    EXPECT_EQ(cubrix->unread_input(), "b");
+    EXPECT_EQ(cubrix->line(5), "Press any key...");
+    EXPECT_EQ(cubrix->line(6), "");
+}
+
+TEST_F(CubrixTest, WaitingAtAPromptUsesNoCpu)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    cubrix->pump_for(100ms);
+    const double before = cubrix->cpu_seconds();
+    ASSERT_GE(before, 0.0);
+    cubrix->pump_for(3s);
+    EXPECT_LT(cubrix->cpu_seconds() - before, 0.05);
+    close_from_menu(3);
+}
+
+class CubrixSignalTest : public CubrixTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CubrixSignalTest, TerminalIsRestoredWhenTheRunIsEndedBySignal)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    key("12", 3, menu_prompt + "12");
+    cubrix->send_signal(GetParam());
+    auto status = cubrix->wait_exit();
+    ASSERT_TRUE(status) << cubrix->screen();
+    EXPECT_TRUE(status->is_signal(GetParam())) << status->describe();
+    EXPECT_TRUE(cubrix->termios_restored());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CubrixSignalTest, ::testing::Values(SIGTERM, SIGHUP),
+    [](const auto& p) { return std::string(sigabbrev_np(p.param)); });
+
+} // namespace
