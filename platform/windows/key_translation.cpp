@@ -1,0 +1,82 @@
+#include "platform/windows/key_translation.h"
+
+#include <algorithm>
+
+#include "platform/windows/code_page_437.h"
+
+namespace windows_console {
+namespace {
+
+// The PC keyboard's scan code for the keys that arrive as 0 and a second
+// code, or 0 for a key that is not one of them. The arrows come from the
+// virtual key, never from the console's own prefix (0 or 224) or scan code.
+int extended_scan_code(std::uint16_t virtual_key)
+{
+    switch (virtual_key) {
+    case vk::home: return 71;
+    case vk::up: return 72;
+    case vk::prior: return 73;
+    case vk::left: return 75;
+    case vk::clear: return 76;
+    case vk::right: return 77;
+    case vk::end: return 79;
+    case vk::down: return 80;
+    case vk::next: return 81;
+    case vk::insert: return 82;
+    case vk::del: return 83;
+    case vk::f11: return 133;
+    case vk::f12: return 134;
+    default: break;
+    }
+    if (virtual_key >= vk::f1 && virtual_key <= vk::f10) return 59 + (virtual_key - vk::f1);
+    return 0;
+}
+
+void append_repeated(std::string& codes, const KeyEvent& event, int first, int second)
+{
+    const int times = std::clamp(static_cast<int>(event.repeat_count), 1, max_repeat);
+    for (int index = 0; index < times; ++index) {
+        codes += static_cast<char>(first);
+        if (second >= 0) codes += static_cast<char>(second);
+    }
+}
+
+}  // namespace
+
+void append_key_codes(const KeyEvent& event, std::string& codes)
+{
+    // A character typed as Alt and keypad digits arrives on the release of Alt.
+    if (!event.key_down) {
+        if (event.virtual_key == vk::menu && event.character != 0) {
+            const int code = unicode_to_cp437(event.character);
+            if (code >= 0) append_repeated(codes, event, code, -1);
+        }
+        return;
+    }
+    if (const int scan = extended_scan_code(event.virtual_key); scan != 0) {
+        append_repeated(codes, event, 0, scan);
+        return;
+    }
+    if (event.character != 0) {
+        const int code = unicode_to_cp437(event.character);
+        if (code >= 0) append_repeated(codes, event, code, -1);
+        return;
+    }
+    // Some consoles give Ctrl-C no character once processed input is off.
+    const bool ctrl = (event.control_state & (left_ctrl_pressed | right_ctrl_pressed)) != 0;
+    const bool alt = (event.control_state & (left_alt_pressed | right_alt_pressed)) != 0;
+    if (event.virtual_key == vk::key_c && ctrl && !alt) {
+        append_repeated(codes, event, 3, -1);
+    }
+    // Lone modifiers, and keys a PC keyboard does not have, give nothing.
+}
+
+int fold_piped_byte(unsigned char byte, bool& after_cr)
+{
+    const bool was_cr = after_cr;
+    after_cr = byte == 13;
+    if (byte == 10) return was_cr ? -1 : 13;
+    return byte;
+}
+
+}  // namespace windows_console

@@ -1,0 +1,126 @@
+// Key reads: console input events translated to PC key codes, or the bytes
+// of a redirected input with its line ends folded into Enter.
+#include <iterator>
+
+#include "platform/console.h"
+#include "platform/windows/key_translation.h"
+#include "platform/windows/windows_console_state.h"
+
+namespace windows_console {
+
+std::string waiting_codes;
+DWORD mouse_buttons = 0;
+
+namespace {
+
+static_assert(vk::left == VK_LEFT && vk::right == VK_RIGHT && vk::up == VK_UP &&
+              vk::down == VK_DOWN && vk::home == VK_HOME && vk::end == VK_END &&
+              vk::prior == VK_PRIOR && vk::next == VK_NEXT && vk::insert == VK_INSERT &&
+              vk::del == VK_DELETE && vk::clear == VK_CLEAR && vk::menu == VK_MENU &&
+              vk::f1 == VK_F1 && vk::f10 == VK_F10 && vk::f11 == VK_F11 && vk::f12 == VK_F12);
+static_assert(left_ctrl_pressed == LEFT_CTRL_PRESSED && right_ctrl_pressed == RIGHT_CTRL_PRESSED &&
+              left_alt_pressed == LEFT_ALT_PRESSED && right_alt_pressed == RIGHT_ALT_PRESSED);
+
+// The five buttons a console mouse event can report; the rest of the word
+// carries the wheel's turn.
+constexpr DWORD button_bits = 0x1F;
+
+bool input_ended = false;
+bool after_cr = false;
+
+void take_event(const INPUT_RECORD& record)
+{
+    if (record.EventType == KEY_EVENT) {
+        const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+        KeyEvent event;
+        event.key_down = key.bKeyDown != 0;
+        event.repeat_count = key.wRepeatCount;
+        event.virtual_key = key.wVirtualKeyCode;
+        event.character = static_cast<char16_t>(key.uChar.UnicodeChar);
+        event.control_state = key.dwControlKeyState;
+        append_key_codes(event, waiting_codes);
+    } else if (record.EventType == MOUSE_EVENT) {
+        mouse_buttons = record.Event.MouseEvent.dwButtonState & button_bits;
+    }
+}
+
+bool take_console_events(bool block)
+{
+    if (!block) {
+        DWORD count = 0;
+        if (!GetNumberOfConsoleInputEvents(input_handle, &count)) return false;
+        if (count == 0) return true;
+    }
+    INPUT_RECORD records[32];
+    DWORD count = 0;
+    if (!ReadConsoleInputW(input_handle, records, static_cast<DWORD>(std::size(records)), &count)) {
+        return false;
+    }
+    for (DWORD index = 0; index < count; ++index) take_event(records[index]);
+    return true;
+}
+
+bool take_piped_bytes(bool block)
+{
+    unsigned char bytes[256];
+    DWORD wanted = sizeof bytes;
+    if (!block && GetFileType(input_handle) == FILE_TYPE_PIPE) {
+        DWORD available = 0;
+        if (!PeekNamedPipe(input_handle, nullptr, 0, nullptr, &available, nullptr)) return false;
+        if (available == 0) return true;
+        if (available < wanted) wanted = available;
+    }
+    // A file or a device answers at once, so a read is no wait for them.
+    DWORD count = 0;
+    if (!ReadFile(input_handle, bytes, wanted, &count, nullptr) || count == 0) return false;
+    for (DWORD index = 0; index < count; ++index) {
+        const int code = fold_piped_byte(bytes[index], after_cr);
+        if (code >= 0) waiting_codes += static_cast<char>(code);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool take_input(bool block)
+{
+    if (input_ended) return false;
+    if (input_handle == nullptr || input_handle == INVALID_HANDLE_VALUE) {
+        input_ended = true;
+        return false;
+    }
+    const bool open = input_is_console ? take_console_events(block) : take_piped_bytes(block);
+    if (!open) input_ended = true;
+    return open;
+}
+
+}  // namespace windows_console
+
+using namespace windows_console;
+
+int console_read_key()
+{
+    if (!console_wait_for_key()) return console_end_of_input;
+    const auto code = static_cast<unsigned char>(waiting_codes.front());
+    waiting_codes.erase(0, 1);
+    return code;
+}
+
+bool console_key_waiting()
+{
+    if (waiting_codes.empty()) take_input(false);
+    return !waiting_codes.empty();
+}
+
+bool console_wait_for_key()
+{
+    while (waiting_codes.empty()) {
+        if (!take_input(true)) return false;
+    }
+    return true;
+}
+
+bool console_input_is_keyboard()
+{
+    return input_is_console;
+}

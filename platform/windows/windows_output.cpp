@@ -1,0 +1,113 @@
+// The standard output stream and the cursor: the console's screen buffer
+// when the output is the console, else a plain transcript.
+#include <string>
+
+#include "platform/console.h"
+#include "platform/windows/code_page_437.h"
+#include "platform/windows/windows_console_state.h"
+
+using namespace windows_console;
+
+namespace {
+
+// A transcript goes out in pieces of about this size between line ends.
+constexpr std::size_t transcript_buffer_size = 4096;
+
+void write_wide(const std::wstring& wide)
+{
+    const wchar_t* next = wide.data();
+    DWORD left = static_cast<DWORD>(wide.size());
+    while (left > 0) {
+        DWORD written = 0;
+        if (!WriteConsoleW(output_handle, next, left, &written, nullptr) || written == 0) return;
+        next += written;
+        left -= written;
+    }
+}
+
+bool screen_info(CONSOLE_SCREEN_BUFFER_INFO& info)
+{
+    return GetConsoleScreenBufferInfo(output_handle, &info) != 0;
+}
+
+}  // namespace
+
+void console_write(std::string_view chars)
+{
+    if (chars.empty()) return;
+    if (!output_is_console) {
+        transcript_write(transcript, chars);
+        if (transcript.pending.size() >= transcript_buffer_size) write_out_transcript();
+        return;
+    }
+    // Written as Unicode, so the console's own code page stays as it is.
+    std::wstring wide;
+    wide.reserve(chars.size() + 2);
+    for (const char each : chars) {
+        const auto code = static_cast<unsigned char>(each);
+        if (code == '\n') {
+            wide += L"\r\n";
+        } else {
+            wide += static_cast<wchar_t>(cp437_to_unicode(code));
+        }
+    }
+    write_wide(wide);
+}
+
+void console_write_char(unsigned char code)
+{
+    const char each = static_cast<char>(code);
+    console_write(std::string_view(&each, 1));
+}
+
+void console_line_end()
+{
+    if (!output_is_console) {
+        transcript_line_end(transcript);
+        write_out_transcript();
+        return;
+    }
+    write_wide(L"\r\n");
+}
+
+void console_flush()
+{
+    write_out_transcript();
+}
+
+int console_cursor_column()
+{
+    if (!output_is_console) return transcript.column;
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    return screen_info(info) ? info.dwCursorPosition.X + 1 : 1;
+}
+
+int console_cursor_row()
+{
+    if (!output_is_console) return transcript.row;
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    return screen_info(info) ? info.dwCursorPosition.Y + 1 : 1;
+}
+
+void console_move_cursor(int column, int row)
+{
+    if (!output_is_console) {
+        transcript_move(transcript, column, row);
+        return;
+    }
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!screen_info(info)) return;
+    if (column < 1 || column > info.dwSize.X || row < 1 || row > info.dwSize.Y) return;
+    SetConsoleCursorPosition(output_handle, COORD{static_cast<SHORT>(column - 1), static_cast<SHORT>(row - 1)});
+}
+
+void console_clear_to_end_of_row()
+{
+    if (!output_is_console) return;
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!screen_info(info) || info.dwCursorPosition.X >= info.dwSize.X) return;
+    const auto cells = static_cast<DWORD>(info.dwSize.X - info.dwCursorPosition.X);
+    DWORD done = 0;
+    FillConsoleOutputCharacterW(output_handle, L' ', cells, info.dwCursorPosition, &done);
+    FillConsoleOutputAttribute(output_handle, info.wAttributes, cells, info.dwCursorPosition, &done);
+}

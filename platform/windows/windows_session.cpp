@@ -1,0 +1,113 @@
+// Start and end of a run on the Win32 console: raw input, legacy output
+// (so that a character in the last column wraps at once, as on a PC), and
+// the modes given back on every way out.
+#include <atomic>
+#include <cstdlib>
+
+#include "platform/console.h"
+#include "platform/windows/windows_console_state.h"
+
+namespace windows_console {
+
+HANDLE input_handle = INVALID_HANDLE_VALUE;
+HANDLE output_handle = INVALID_HANDLE_VALUE;
+bool input_is_console = false;
+bool output_is_console = false;
+Transcript transcript;
+
+namespace {
+
+DWORD saved_input_mode = 0;
+DWORD saved_output_mode = 0;
+std::atomic<bool> modes_changed{false};
+
+void give_console_back_at_exit()
+{
+    write_out_transcript();
+    give_console_modes_back();
+}
+
+// Ctrl-Break, a closed window or a logoff still end the process the
+// default way, but not before the console has its modes back.
+BOOL WINAPI on_console_event(DWORD)
+{
+    give_console_modes_back();
+    return FALSE;
+}
+
+bool console_mode_of(HANDLE handle, DWORD& mode)
+{
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
+}
+
+}  // namespace
+
+void give_console_modes_back()
+{
+    if (!modes_changed.exchange(false)) return;
+    // The extended flag makes the console take the saved quick-edit bit.
+    if (input_is_console) SetConsoleMode(input_handle, saved_input_mode | ENABLE_EXTENDED_FLAGS);
+    if (output_is_console) SetConsoleMode(output_handle, saved_output_mode);
+}
+
+void write_out_transcript()
+{
+    if (output_is_console || transcript.pending.empty()) return;
+    const char* next = transcript.pending.data();
+    std::size_t left = transcript.pending.size();
+    while (left > 0) {
+        DWORD written = 0;
+        const auto chunk = static_cast<DWORD>(left < 65536 ? left : 65536);
+        if (!WriteFile(output_handle, next, chunk, &written, nullptr) || written == 0) break;
+        next += written;
+        left -= written;
+    }
+    transcript.pending.clear();
+}
+
+}  // namespace windows_console
+
+using namespace windows_console;
+
+void console_start()
+{
+    input_handle = GetStdHandle(STD_INPUT_HANDLE);
+    output_handle = GetStdHandle(STD_OUTPUT_HANDLE);
+
+    DWORD mode = 0;
+    if (console_mode_of(input_handle, mode)) {
+        input_is_console = true;
+        saved_input_mode = mode;
+        // Processed input off: Ctrl-C arrives as the key 3 and fires no
+        // handler. Quick edit off, or the mouse would select text instead of
+        // reporting its buttons. Virtual-terminal input off, so that the
+        // arrows come as virtual keys.
+        DWORD raw = mode & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT |
+                                               ENABLE_ECHO_INPUT | ENABLE_WINDOW_INPUT |
+                                               ENABLE_QUICK_EDIT_MODE | ENABLE_VIRTUAL_TERMINAL_INPUT);
+        raw |= ENABLE_MOUSE_INPUT | ENABLE_EXTENDED_FLAGS;
+        SetConsoleMode(input_handle, raw);
+    }
+    if (console_mode_of(output_handle, mode)) {
+        output_is_console = true;
+        saved_output_mode = mode;
+        // With virtual-terminal processing on, the console defers the wrap
+        // after the last column; the runtime's row rule needs it at once.
+        DWORD legacy = mode | ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT;
+        legacy &= ~static_cast<DWORD>(ENABLE_VIRTUAL_TERMINAL_PROCESSING | DISABLE_NEWLINE_AUTO_RETURN);
+        SetConsoleMode(output_handle, legacy);
+    } else {
+        transcript.utf8 = GetConsoleOutputCP() == CP_UTF8;
+    }
+    modes_changed = input_is_console || output_is_console;
+
+    SetConsoleCtrlHandler(on_console_event, TRUE);
+    std::atexit(give_console_back_at_exit);
+}
+
+void console_exit(std::int16_t exit_code)
+{
+    write_out_transcript();
+    give_console_modes_back();
+    std::exit(exit_code);
+}
