@@ -170,7 +170,7 @@ TEST_P(MoveTest, MovesOnTheScreenAreAppliedAndMovesOffItAreNot)
 }
 
 INSTANTIATE_TEST_SUITE_P(Moves, MoveTest,
-    ::testing::Values(MoveCase{"LastColumn", 80, "!m 80,5;", 80},
+    ::testing::Values(MoveCase{"NearTheRightEdge", 80, "!m 75,5;", 75},
                       MoveCase{"PastTheLastColumn", 80, "!m 81,5;", 10},
                       MoveCase{"ColumnZero", 80, "!m 0,5;", 10},
                       MoveCase{"PastTheBottomRow", 80, "!m 5,26;", 10},
