@@ -132,18 +132,18 @@ TEST_F(DiceRoller, ZeroOneAndMinusOneSidesAlwaysRollOne)
 
 TEST_F(DiceRoller, OtherContinueAnswersAskAgainWithoutADraw)
 {
-    for (const std::string& answer_text : {std::string("0"), std::string("4"), std::string("-1"), esc}) {
-        // Two different first rolls, so that a draw taken by the question
-        // would show in the second one.
-        const std::uint16_t seed = seed_where([] {
-            const std::int16_t a = roll(6);
-            const std::int16_t b = roll(6);
-            return a != b && roll(6) != b;
-        });
-        seed_random(static_cast<std::int16_t>(seed));
-        const std::string first_roll = std::to_string(roll(6));
-        const std::string second_roll = std::to_string(roll(6));
+    // The third draw would roll differently from the second, so a draw
+    // taken by the question would show in the second roll.
+    const std::uint16_t seed = seed_where([] {
+        roll(6);
+        const std::int16_t second_roll = roll(6);
+        return roll(6) != second_roll;
+    });
+    seed_random(static_cast<std::int16_t>(seed));
+    const std::string first_roll = std::to_string(roll(6));
+    const std::string second_roll = std::to_string(roll(6));
 
+    for (const std::string& answer_text : {std::string("0"), std::string("4"), std::string("-1"), esc}) {
         reset_runtime();
         vc::set_clock(clock_with_seed(seed));
         answer({"1", "6", answer_text, answer_text, "1", "6", "2"});
