@@ -170,6 +170,12 @@ int fill(bool block) {
 void key_input_open(int fd, key_source source, int erase_byte) {
     input_fd = fd;
     decoder = key_decoder_make(source, erase_byte);
+    at_end = false;
+    raw_head = raw_tail = 0;
+    queue_head = queue_count = 0;
+    fed = read_total = 0;
+    taken_end.store(0);
+    given_back.store(false);
     struct stat info {};
     regular_file = source == key_source::script && fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
 }
@@ -187,7 +193,19 @@ int key_input_read() {
 
 bool key_input_waiting() { return queue_count > 0 || fill(false) == 1; }
 
-int key_input_wait() { return fill(true); }
+int key_input_wait() {
+    // Waiting reads nothing that the program might leave unread: a key's
+    // bytes stay in the pipe or the terminal until it is read.
+    for (;;) {
+        if (fill(false) == 1) return 1;
+        if (at_end) return 0;
+        int ready = wait_readable(-1);
+        if (ready == key_interrupted) return ready;
+        // Readable with no byte to count is the end of input (or a
+        // descriptor that cannot count); a read tells which.
+        if (bytes_available() <= 0 && read_more() == key_interrupted) return key_interrupted;
+    }
+}
 
 bool key_input_idle() {
     return queue_count == 0 && raw_head == raw_tail && !key_decoder_holding(decoder);

@@ -1,0 +1,155 @@
+#include "platform/terminal/key_input.h"
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/console.h"
+
+namespace {
+
+std::vector<int> read_keys(int count) {
+    std::vector<int> keys;
+    for (int i = 0; i < count; ++i) keys.push_back(key_input_read());
+    return keys;
+}
+
+void write_all(int fd, const std::string& bytes) {
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+class PipeInputTest : public ::testing::Test {
+protected:
+    int ends[2] = {-1, -1};
+
+    void SetUp() override {
+        ASSERT_EQ(pipe(ends), 0);
+        key_input_open(ends[0], key_source::script, -1);
+    }
+    void TearDown() override {
+        close(ends[0]);
+        if (ends[1] >= 0) close(ends[1]);
+    }
+    void close_writer() {
+        close(ends[1]);
+        ends[1] = -1;
+    }
+    int left_in_pipe() {
+        int count = -1;
+        ioctl(ends[0], FIONREAD, &count);
+        return count;
+    }
+};
+
+// What follows the last key read stays in the pipe for the next reader.
+TEST_F(PipeInputTest, NothingPastTheLastKeyReadLeavesThePipe) {
+    write_all(ends[1], "a\x1b[Db\n");
+    EXPECT_EQ(key_input_read(), 'a');
+    EXPECT_EQ(left_in_pipe(), 5);
+    EXPECT_EQ(read_keys(2), (std::vector<int>{0, 75}));
+    EXPECT_EQ(left_in_pipe(), 2);
+    EXPECT_TRUE(key_input_waiting());
+    EXPECT_EQ(key_input_wait(), 1);
+    EXPECT_EQ(left_in_pipe(), 2);
+    EXPECT_EQ(read_keys(2), (std::vector<int>{'b', 13}));
+    EXPECT_EQ(left_in_pipe(), 0);
+}
+
+TEST_F(PipeInputTest, EndOfInputIsReportedAndStays) {
+    write_all(ends[1], "7\r\n");
+    close_writer();
+    EXPECT_EQ(read_keys(2), (std::vector<int>{'7', 13}));
+    // Only the LF of the CR LF is left: no key is waiting.
+    EXPECT_FALSE(key_input_waiting());
+    EXPECT_EQ(key_input_wait(), 0);
+    EXPECT_EQ(key_input_read(), console_end_of_input);
+    EXPECT_EQ(key_input_read(), console_end_of_input);
+    EXPECT_FALSE(key_input_waiting());
+}
+
+TEST_F(PipeInputTest, EscAtTheEndOfInputIsALoneEsc) {
+    write_all(ends[1], "\x1b");
+    close_writer();
+    EXPECT_TRUE(key_input_waiting());
+    EXPECT_EQ(read_keys(2), (std::vector<int>{27, console_end_of_input}));
+}
+
+TEST_F(PipeInputTest, SequenceSplitAcrossWritesDecodesWhole) {
+    write_all(ends[1], "\x1b[");
+    std::thread rest([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        write_all(ends[1], "C");
+    });
+    // A script has no timing: the Esc waits for its next byte.
+    EXPECT_EQ(read_keys(2), (std::vector<int>{0, 77}));
+    rest.join();
+}
+
+TEST_F(PipeInputTest, WaitingWithNothingWrittenYetIsFalse) {
+    EXPECT_FALSE(key_input_waiting());
+    write_all(ends[1], "x");
+    EXPECT_TRUE(key_input_waiting());
+    EXPECT_EQ(left_in_pipe(), 1);
+}
+
+class FileInputTest : public ::testing::Test {
+protected:
+    int fd = -1;
+
+    void open_with(const std::string& content) {
+        char name[] = "/tmp/cubrix-keys-XXXXXX";
+        fd = mkstemp(name);
+        ASSERT_GE(fd, 0);
+        unlink(name);
+        write_all(fd, content);
+        ASSERT_EQ(lseek(fd, 0, SEEK_SET), 0);
+        key_input_open(fd, key_source::script, -1);
+    }
+    void TearDown() override {
+        if (fd >= 0) close(fd);
+    }
+    off_t offset() { return lseek(fd, 0, SEEK_CUR); }
+};
+
+// A file is read in blocks; at the end its offset stands just after the
+// last key taken, as a shell's read leaves it.
+TEST_F(FileInputTest, OffsetIsSetBackToJustAfterTheLastKeyTaken) {
+    open_with("12\n34\n");
+    EXPECT_EQ(read_keys(2), (std::vector<int>{'1', '2'}));
+    EXPECT_TRUE(key_input_waiting());
+    key_input_give_back();
+    EXPECT_EQ(offset(), 2);
+    key_input_give_back();
+    EXPECT_EQ(offset(), 2);
+}
+
+TEST_F(FileInputTest, CrLfIsTakenWholeWithItsEnter) {
+    open_with("5\r\nrest");
+    EXPECT_EQ(read_keys(2), (std::vector<int>{'5', 13}));
+    key_input_give_back();
+    EXPECT_EQ(offset(), 3);
+}
+
+TEST_F(FileInputTest, BothCodesOfAnExtendedKeyAreOneKey) {
+    open_with("\x1b[3~x");
+    EXPECT_EQ(key_input_read(), 0);
+    key_input_give_back();
+    EXPECT_EQ(offset(), 4);
+}
+
+TEST_F(FileInputTest, WholeFileThenEndOfInput) {
+    open_with("ab");
+    EXPECT_EQ(read_keys(3), (std::vector<int>{'a', 'b', console_end_of_input}));
+    key_input_give_back();
+    EXPECT_EQ(offset(), 2);
+}
+
+}  // namespace

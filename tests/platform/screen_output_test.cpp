@@ -1,0 +1,157 @@
+#include "platform/terminal/screen_output.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Screen {
+    screen_output screen;
+    std::string out;
+
+    explicit Screen(output_kind kind, int columns = 80, int rows = 25)
+        : screen(screen_make(kind, glyph_set::utf8, columns, rows)) {}
+
+    bool write(const std::string& chars) {
+        bool ended = false;
+        for (char c : chars) ended |= screen_write_char(screen, static_cast<unsigned char>(c), out);
+        return ended;
+    }
+    void at(int column, int row) { screen_place_cursor(screen, column, row); }
+    std::string take() {
+        std::string bytes = out;
+        out.clear();
+        return bytes;
+    }
+};
+
+TEST(ScreenOutputTest, UnknownSizeIsEightyByTwentyFive) {
+    screen_output s = screen_make(output_kind::terminal, glyph_set::utf8, 0, 0);
+    EXPECT_EQ(s.columns, 80);
+    EXPECT_EQ(s.rows, 25);
+    EXPECT_EQ(s.column, 1);
+    EXPECT_EQ(s.row, 1);
+}
+
+TEST(ScreenOutputTest, CharacterInTheLastColumnMovesToTheNextRowAtOnce) {
+    for (int width : {80, 100}) {
+        Screen t(output_kind::terminal, width);
+        EXPECT_FALSE(t.write(std::string(static_cast<std::size_t>(width - 1), 'x')));
+        EXPECT_EQ(t.screen.column, width);
+        EXPECT_TRUE(t.write("y"));
+        // CR LF right behind the character: no wrap is ever left pending.
+        EXPECT_EQ(t.take(), std::string(static_cast<std::size_t>(width - 1), 'x') + "y\r\n");
+        EXPECT_EQ(t.screen.column, 1);
+        EXPECT_EQ(t.screen.row, 2);
+    }
+}
+
+TEST(ScreenOutputTest, BottomRowScrollsAndTheRowStays) {
+    Screen t(output_kind::terminal);
+    t.at(1, 25);
+    t.write(std::string(83, 'x'));
+    EXPECT_EQ(t.screen.column, 4);
+    EXPECT_EQ(t.screen.row, 25);
+    screen_line_end(t.screen, t.out);
+    EXPECT_EQ(t.screen.row, 25);
+    EXPECT_EQ(t.screen.column, 1);
+}
+
+TEST(ScreenOutputTest, TranscriptWrapsTheSameWithAPlainLineEnd) {
+    Screen p(output_kind::transcript);
+    EXPECT_TRUE(p.write(std::string(81, 'x')));
+    EXPECT_EQ(p.take(), std::string(80, 'x') + "\n" + "x");
+    EXPECT_EQ(p.screen.column, 2);
+    EXPECT_EQ(p.screen.row, 2);
+    screen_line_end(p.screen, p.out);
+    EXPECT_EQ(p.take(), "\n");
+}
+
+struct MoveCase {
+    const char* name;
+    int column, row;
+    std::string terminal;    // bytes for a terminal, from column 10 of row 5
+    std::string transcript;  // and for a transcript
+    bool applied;
+};
+
+class ScreenMoveTest : public ::testing::TestWithParam<MoveCase> {};
+
+TEST_P(ScreenMoveTest, MovesAreRelativeRowsAndAbsoluteColumns) {
+    const MoveCase& c = GetParam();
+    for (output_kind kind : {output_kind::terminal, output_kind::transcript}) {
+        Screen s(kind);
+        s.at(10, 5);
+        screen_move_cursor(s.screen, c.column, c.row, s.out);
+        EXPECT_EQ(s.take(), kind == output_kind::terminal ? c.terminal : c.transcript);
+        EXPECT_EQ(s.screen.column, c.applied ? c.column : 10);
+        EXPECT_EQ(s.screen.row, c.applied ? c.row : 5);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, ScreenMoveTest,
+    ::testing::Values(MoveCase{"RightOnTheRow", 14, 5, "\x1b[14G", "    ", true},
+                      MoveCase{"LeftOnTheRow", 7, 5, "\x1b[7G", "", true},
+                      MoveCase{"ToColumnOne", 1, 5, "\r", "", true},
+                      MoveCase{"Nowhere", 10, 5, "", "", true},
+                      MoveCase{"UpAndRight", 20, 3, "\x1b[2A\x1b[20G", "", true},
+                      MoveCase{"Down", 10, 9, "\x1b[4B", "", true},
+                      MoveCase{"LastColumn", 80, 5, "\x1b[80G", std::string(70, ' '), true},
+                      MoveCase{"PastTheLastColumn", 81, 5, "", "", false},
+                      MoveCase{"ColumnZero", 0, 5, "", "", false},
+                      MoveCase{"RowZero", 3, 0, "", "", false},
+                      MoveCase{"PastTheBottomRow", 3, 26, "", "", false}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(ScreenOutputTest, ClearToTheEndOfTheRowIsWrittenToATerminalOnly) {
+    Screen t(output_kind::terminal);
+    Screen p(output_kind::transcript);
+    screen_clear_to_end_of_row(t.screen, t.out);
+    screen_clear_to_end_of_row(p.screen, p.out);
+    EXPECT_EQ(t.take(), "\x1b[K");
+    EXPECT_EQ(p.take(), "");
+}
+
+TEST(ScreenOutputTest, ControlCodesActAsOnThePc) {
+    Screen t(output_kind::terminal);
+    Screen p(output_kind::transcript);
+    for (Screen* s : {&t, &p}) {
+        s->write("ab\b");
+        EXPECT_EQ(s->screen.column, 2);
+        s->write("\t");
+        EXPECT_EQ(s->screen.column, 9);
+        s->write("\r");
+        EXPECT_EQ(s->screen.column, 1);
+        s->write("\b\a");
+        EXPECT_EQ(s->screen.column, 1);
+        EXPECT_TRUE(s->write("\n"));
+        EXPECT_EQ(s->screen.row, 2);
+    }
+    EXPECT_EQ(t.take(), "ab\b       \r\a\r\n");
+    EXPECT_EQ(p.take(), "ab       \n");
+}
+
+TEST(ScreenOutputTest, TabNearTheEdgeWrapsOnce) {
+    Screen t(output_kind::terminal);
+    t.at(76, 1);
+    EXPECT_TRUE(t.write("\t"));
+    EXPECT_EQ(t.take(), "     \r\n");
+    EXPECT_EQ(t.screen.column, 1);
+    EXPECT_EQ(t.screen.row, 2);
+}
+
+TEST(ScreenOutputTest, ResizeKeepsTheCursorOnTheScreen) {
+    Screen t(output_kind::terminal, 100, 30);
+    t.at(95, 28);
+    screen_resize(t.screen, 80, 24);
+    EXPECT_EQ(t.screen.columns, 80);
+    EXPECT_EQ(t.screen.column, 80);
+    EXPECT_EQ(t.screen.row, 24);
+    screen_resize(t.screen, 0, 0);
+    EXPECT_EQ(t.screen.columns, 80);
+    EXPECT_EQ(t.screen.rows, 25);
+}
+
+}  // namespace
