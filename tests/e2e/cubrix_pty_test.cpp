@@ -113,15 +113,15 @@ TEST_F(CubrixTest, DiceRollThenCalculation)
     ASSERT_NO_FATAL_FAILURE(start());
     key("1\r", 5, "Number of dice sides:");
     key("6\r", 8, "Continue Rolling? (1.Yes/2.No/3.Calc)");
-    ASSERT_NO_FATAL_FAILURE(expect_cursor(40, 8));
+    ASSERT_NO_FATAL_FAILURE(expect_cursor(39, 8));
     expect_rows(4, {"", "Number of dice sides: 6", "Dice roll:"});
     // The seed comes from the clock: only the roll's shape is known.
     EXPECT_TRUE(std::regex_match(cubrix->line(7), std::regex("[1-6]"))) << cubrix->screen();
 
-    key("3\r", 11, "First number:");
+    key("3\r", 10, "First number:");
     cubrix->send("7\r3\r6\r");
-    expect_row(16, menu_row);
-    expect_rows(9, {"Continue Rolling? (1.Yes/2.No/3.Calc) 3",
+    expect_row(15, menu_row);
+    expect_rows(8, {"Continue Rolling? (1.Yes/2.No/3.Calc) 3",
                     "",
                     "First number: 7",
                     "Operation: (1.+/2.-/3.*/4.//5.Close calculator) 3",
@@ -129,8 +129,8 @@ TEST_F(CubrixTest, DiceRollThenCalculation)
                     "42",
                     "",
                     menu_row});
-    ASSERT_NO_FATAL_FAILURE(expect_cursor(59, 16));
-    close_from_menu(16);
+    ASSERT_NO_FATAL_FAILURE(expect_cursor(59, 15));
+    close_from_menu(15);
 }
 
 class PointerTest : public CubrixTest, public ::testing::WithParamInterface<std::string> {};
