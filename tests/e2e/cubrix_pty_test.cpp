@@ -186,6 +186,18 @@ TEST_F(CubrixTest, EditingKeys)
     close_from_menu(9);
 }
 
+TEST_F(CubrixTest, LineThatReachesTheLastColumnEndsBlank)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    // 21 characters fit behind the menu prompt; the 22nd lands in column 80.
+    const std::string typed(22, '1');
+    cubrix->send(typed);
+    expect_row(4, menu_row);
+    expect_rows(3, {menu_prompt + typed, menu_row, ""});
+    ASSERT_NO_FATAL_FAILURE(expect_cursor(59, 4));
+    close_from_menu(4);
+}
+
 TEST_F(CubrixTest, CtrlCEndsWithTheNoticeAndLeavesLaterKeysUnread)
 {
     ASSERT_NO_FATAL_FAILURE(start());

@@ -86,7 +86,12 @@ TEST_P(WrapTest, CharacterInTheLastColumnPutsTheCursorOnTheNextRowAtOnce)
     ASSERT_NO_FATAL_FAILURE(start(terminal(width)));
     ASSERT_EQ(probe->line(1), "@1,1");
 
-    ASSERT_NO_FATAL_FAILURE(report_after("!w " + std::to_string(width) + ";"));
+    // The cursor itself moves on, not only the next character written:
+    // a terminal's deferred wrap would leave it in the last column.
+    probe->send("!w " + std::to_string(width) + ";");
+    EXPECT_TRUE(probe->wait_until([&] { return probe->cursor_column() == 1 && probe->cursor_row() == 3; }))
+        << probe->screen();
+    ASSERT_NO_FATAL_FAILURE(report_after(""));
     EXPECT_EQ(probe->line(2), std::string(static_cast<std::size_t>(width), 'x')) << probe->screen();
     EXPECT_EQ(probe->line(3), "@1,3") << probe->screen();
     EXPECT_EQ(probe->cursor_row(), 3);
@@ -105,7 +110,11 @@ TEST_P(WrapTest, OnTheBottomRowTheScreenScrollsAndTheRowStays)
     ASSERT_EQ(probe->line(24), "@1,25") << probe->screen();
     const int scrolled = probe->scrolled_rows();
 
-    ASSERT_NO_FATAL_FAILURE(report_after("!w " + std::to_string(width) + ";"));
+    probe->send("!w " + std::to_string(width) + ";");
+    EXPECT_TRUE(probe->wait_until([&] { return probe->scrolled_rows() == scrolled + 1 && probe->cursor_column() == 1; }))
+        << probe->screen();
+    EXPECT_EQ(probe->cursor_row(), 25);
+    ASSERT_NO_FATAL_FAILURE(report_after(""));
     EXPECT_EQ(probe->line(23), "@1,25") << probe->screen();
     EXPECT_EQ(probe->line(24), std::string(static_cast<std::size_t>(width), 'x')) << probe->screen();
     EXPECT_EQ(probe->line(25), "@1,25") << probe->screen();
