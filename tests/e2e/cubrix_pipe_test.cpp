@@ -1,6 +1,7 @@
 // The real cubrix binary with a script of answers piped in and its
 // transcript written to a file.
 #include <regex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,7 @@ struct TranscriptCase {
     std::string lang;
     std::string left_pointer;  // the corner at the end, message left of it
     std::string right_pointer; // the corner first, message right of it
+    friend void PrintTo(const TranscriptCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class TranscriptTest : public ::testing::TestWithParam<TranscriptCase> {};
@@ -120,6 +122,7 @@ struct EndCase {
     std::string script;
     std::string transcript;
     int code;
+    friend void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class EndOfInputTest : public ::testing::TestWithParam<EndCase> {};

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <memory>
 #include <regex>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -133,6 +134,7 @@ struct StartCase {
     std::string prefill;
     int row;          // where the start line stands once written
     std::string line; // what that row shows
+    friend void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class StartPositionTest : public ProbeTest, public ::testing::WithParamInterface<StartCase> {};
@@ -165,6 +167,7 @@ struct MoveCase {
     int columns;
     std::string commands;
     int column; // where the report must stand, on row 5
+    friend void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class MoveTest : public ProbeTest, public ::testing::WithParamInterface<MoveCase> {};
@@ -205,6 +208,7 @@ TEST_F(ProbeTest, ClearToTheEndOfTheRowKeepsTheCursor)
 struct GlyphCase {
     const char* name;
     std::string lang;
+    friend void PrintTo(const GlyphCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class GlyphTest : public ProbeTest, public ::testing::WithParamInterface<GlyphCase> {};
@@ -226,6 +230,7 @@ struct KeyCase {
     const char* name;
     std::string bytes;
     std::string echo; // "0 other": 0 and a code that is neither 75 nor 77
+    friend void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class KeyTest : public ProbeTest, public ::testing::WithParamInterface<KeyCase> {};
@@ -371,6 +376,7 @@ struct PipeGlyphCase {
     const char* name;
     std::string lang;
     std::string glyphs;
+    friend void PrintTo(const PipeGlyphCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ProbePipeGlyphTest : public ::testing::TestWithParam<PipeGlyphCase> {};
