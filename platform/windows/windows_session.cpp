@@ -27,10 +27,28 @@ void give_console_back_at_exit()
     give_console_modes_back();
 }
 
+// Ctrl-C is a key: should a Ctrl-C event come all the same (sent by another
+// process, or by a console that keeps the terminal's interrupt key), it goes
+// into the console's input as the key it stands for.
+bool deliver_as_key(DWORD event)
+{
+    if (event != CTRL_C_EVENT || !input_is_console) return false;
+    INPUT_RECORD record{};
+    record.EventType = KEY_EVENT;
+    record.Event.KeyEvent.bKeyDown = TRUE;
+    record.Event.KeyEvent.wRepeatCount = 1;
+    record.Event.KeyEvent.wVirtualKeyCode = 'C';
+    record.Event.KeyEvent.uChar.UnicodeChar = 3;
+    record.Event.KeyEvent.dwControlKeyState = LEFT_CTRL_PRESSED;
+    DWORD written = 0;
+    return WriteConsoleInputW(input_handle, &record, 1, &written) != 0 && written == 1;
+}
+
 // Ctrl-Break, a closed window or a logoff still end the process the
 // default way, but not before the console has its modes back.
-BOOL WINAPI on_console_event(DWORD)
+BOOL WINAPI on_console_event(DWORD event)
 {
+    if (deliver_as_key(event)) return TRUE;
     give_console_modes_back();
     return FALSE;
 }
