@@ -32,6 +32,25 @@ int extended_scan_code(std::uint16_t virtual_key)
     return 0;
 }
 
+// Alt held with the keypad's keys composes a character by its number; the
+// keys themselves are not typed. With Num Lock off the keypad sends the
+// navigation keys, which the arrow cluster sends too, marked as enhanced.
+bool composes_by_number(const KeyEvent& event)
+{
+    const bool left_alt_only = (event.control_state & left_alt_pressed) != 0 &&
+        (event.control_state & (right_alt_pressed | left_ctrl_pressed | right_ctrl_pressed)) == 0;
+    if (!left_alt_only) return false;
+    if (event.virtual_key >= vk::numpad0 && event.virtual_key <= vk::numpad9) return true;
+    if ((event.control_state & enhanced_key) != 0) return false;
+    switch (event.virtual_key) {
+    case vk::insert: case vk::end: case vk::down: case vk::next: case vk::left:
+    case vk::clear: case vk::right: case vk::home: case vk::up: case vk::prior:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void append_repeated(std::string& codes, const KeyEvent& event, int first, int second)
 {
     const int times = std::clamp(static_cast<int>(event.repeat_count), 1, max_repeat);
@@ -53,6 +72,7 @@ void append_key_codes(const KeyEvent& event, std::string& codes)
         }
         return;
     }
+    if (composes_by_number(event)) return;
     if (const int scan = extended_scan_code(event.virtual_key); scan != 0) {
         append_repeated(codes, event, 0, scan);
         return;

@@ -84,7 +84,7 @@ TEST(KeyTranslation, AltGrCharacterIsTyped)
     EXPECT_EQ(codes_of(key('Q', u'@', right_alt_pressed | left_ctrl_pressed)), "@");
 }
 
-TEST(KeyTranslation, ReleasesGiveNothingButTheAltKeypadCharacter)
+TEST(KeyTranslation, ReleasesGiveNothing)
 {
     KeyEvent release = key('A', u'a');
     release.key_down = false;
@@ -93,9 +93,21 @@ TEST(KeyTranslation, ReleasesGiveNothingButTheAltKeypadCharacter)
     KeyEvent arrow_release = key(vk::left);
     arrow_release.key_down = false;
     EXPECT_EQ(codes_of(arrow_release), "");
+}
 
-    // Alt held while 1, 2, 9 are typed on the keypad: the character comes
-    // with the release of Alt.
+TEST(KeyTranslation, AltWithKeypadDigitsComposesOneCharacter)
+{
+    // Alt held while 1, 2, 9 are typed on the keypad: the digits type
+    // nothing, also as the navigation keys Num Lock off makes of them...
+    constexpr std::uint32_t enhanced = 0x0100;
+    EXPECT_EQ(codes_of(key(0x61, 0, left_alt_pressed)), "");
+    EXPECT_EQ(codes_of(key(vk::left, 0, left_alt_pressed)), "");
+    EXPECT_EQ(codes_of(key(vk::prior, 0, left_alt_pressed)), "");
+    // ...while the arrow cluster and the function keys stay what they are.
+    EXPECT_EQ(codes_of(key(vk::left, 0, left_alt_pressed | enhanced)), two(0, 75));
+    EXPECT_EQ(codes_of(key(vk::f1, 0, left_alt_pressed)), two(0, 59));
+
+    // The character comes with the release of Alt.
     KeyEvent alt_release = key(vk::menu, u'\u00fc');
     alt_release.key_down = false;
     EXPECT_EQ(codes_of(alt_release), "\x81");
