@@ -1,0 +1,326 @@
+// The real cubrix binary under what users and systems throw at it: signals
+// at every kind of wait, a broken output, a resize in the middle of a line,
+// input that ends at every kind of prompt, keys typed while it starts, and
+// long waits that must cost no CPU.
+#include <csignal>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/pty_session.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string menu_prompt = "Choose: 1.Dice Randomizer/2.Calculator/3.Credits/4.Close: ";
+const std::string menu_row = "Choose: 1.Dice Randomizer/2.Calculator/3.Credits/4.Close:";
+const std::string title = "Cubrix Version 1.2\n\n";
+const std::string shell = "/bin/bash";
+
+// The first screen row that starts with the text, or 0.
+int row_starting_with(const PtySession& session, const std::string& text)
+{
+    for (int row = 1; row <= session.rows(); ++row)
+        if (session.line(row).rfind(text, 0) == 0) return row;
+    return 0;
+}
+
+// A shell line that runs cubrix in place of the shell, so that the session's
+// process is cubrix itself.
+std::vector<std::string> shell_running(const std::string& redirections)
+{
+    return {"-c", "exec " + redirections + " '" + std::string(CUBRIX_PATH) + "'"};
+}
+
+class FaultTest : public ::testing::Test {
+protected:
+    void start(PtySession::Options options = {})
+    {
+        cubrix = std::make_unique<PtySession>(CUBRIX_PATH, std::move(options));
+        ASSERT_TRUE(cubrix->started());
+        wait_for_cursor(59, 3);
+    }
+
+    void wait_for_cursor(int column, int row)
+    {
+        ASSERT_TRUE(cubrix->wait_until(
+            [&] { return cubrix->cursor_column() == column && cubrix->cursor_row() == row; }))
+            << "cursor should be at column " << column << ", row " << row << "\n" << cubrix->screen();
+    }
+
+    void wait_for_row(int row, const std::string& text)
+    {
+        ASSERT_TRUE(cubrix->wait_until([&] { return cubrix->line(row) == text; }))
+            << "row " << row << " should be \"" << text << "\"\n" << cubrix->screen();
+    }
+
+    void expect_exit(int code)
+    {
+        auto status = cubrix->wait_exit();
+        ASSERT_TRUE(status) << "still running\n" << cubrix->screen();
+        EXPECT_TRUE(status->is_code(code)) << status->describe() << "\n" << cubrix->screen();
+        EXPECT_TRUE(cubrix->termios_restored());
+    }
+
+    std::unique_ptr<PtySession> cubrix;
+};
+
+// --- Signals -------------------------------------------------------------
+
+// The settings a shell may have left: its own erase and interrupt keys,
+// no output post-processing of tabs, a line kill. They must come back as
+// they were, not as some default.
+termios unusual_settings(termios settings)
+{
+    settings.c_cc[VERASE] = 8;
+    settings.c_cc[VINTR] = 7;
+    settings.c_cc[VKILL] = 21;
+    settings.c_cc[VMIN] = 3;
+    settings.c_cc[VTIME] = 2;
+    settings.c_lflag |= ECHOE | ECHOK;
+    settings.c_iflag |= IXANY;
+    settings.c_oflag |= TAB3;
+    return settings;
+}
+
+struct WaitCase {
+    const char* name;
+    std::string keys;        // typed at the first prompt to reach the wait
+    std::string shown;       // the text that shows the wait is reached
+    friend void PrintTo(const WaitCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const WaitCase waits[] = {
+    {"AtThePrompt", "12", menu_prompt + "12"},
+    {"AtPressAnyKeyToQuit", "4\r", "Press any key to quit"},
+    {"AtTheNotice", "\x03", "Press any key..."},
+};
+
+struct SignalCase {
+    int signal;
+    WaitCase wait;
+    friend void PrintTo(const SignalCase& c, std::ostream* os)
+    {
+        *os << sigabbrev_np(c.signal) << " " << c.wait.name;
+    }
+};
+
+class SignalFaultTest : public FaultTest, public ::testing::WithParamInterface<SignalCase> {};
+
+// Settings a shell had before cubrix came back exactly, whichever wait the
+// signal finds it in; and it dies of the signal, as shells expect.
+TEST_P(SignalFaultTest, TerminalIsGivenBackExactly)
+{
+    const auto& c = GetParam();
+    cubrix = std::make_unique<PtySession>(shell, std::vector<std::string>{"-c", "sleep 0.2; exec '" CUBRIX_PATH "'"},
+                                          PtySession::Options{});
+    ASSERT_TRUE(cubrix->started());
+    const termios shell_settings = unusual_settings(cubrix->initial_termios());
+    cubrix->set_termios(shell_settings);
+    ASSERT_TRUE(cubrix->wait_for_raw_mode()) << cubrix->screen();
+    ASSERT_NO_FATAL_FAILURE(wait_for_cursor(59, 3));
+
+    cubrix->send(c.wait.keys);
+    ASSERT_TRUE(cubrix->wait_for_text(c.wait.shown)) << cubrix->screen();
+    cubrix->pump_for(300ms);  // past the notice's tone, into the key wait
+    cubrix->send_signal(c.signal);
+    auto status = cubrix->wait_exit();
+    ASSERT_TRUE(status) << cubrix->screen();
+    EXPECT_TRUE(status->is_signal(c.signal)) << status->describe();
+    EXPECT_TRUE(termios_equal(cubrix->current_termios(), shell_settings));
+}
+
+std::vector<SignalCase> signal_cases()
+{
+    std::vector<SignalCase> cases;
+    for (int signal : {SIGTERM, SIGHUP})
+        for (const auto& wait : waits) cases.push_back({signal, wait});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, SignalFaultTest, ::testing::ValuesIn(signal_cases()),
+    [](const auto& p) { return std::string(sigabbrev_np(p.param.signal)) + p.param.wait.name; });
+
+// Standard output a pipe whose reader has gone, the keys still from the
+// terminal: the next write ends the run by SIGPIPE, with the terminal
+// back as it was, instead of a dialogue that goes on blind.
+TEST_F(FaultTest, BrokenOutputPipeEndsTheRunAndGivesTheTerminalBack)
+{
+    cubrix = std::make_unique<PtySession>(shell, shell_running("> >(head -c 1 >/dev/null)"),
+                                          PtySession::Options{});
+    ASSERT_TRUE(cubrix->started());
+    ASSERT_TRUE(cubrix->wait_for_raw_mode());
+    // The reader took its byte and is gone; the credits' lines go nowhere.
+    cubrix->pump_for(300ms);
+    cubrix->send("3\r");
+    auto status = cubrix->wait_exit(2s);
+    ASSERT_TRUE(status) << "still running after its output broke";
+    EXPECT_TRUE(status->is_signal(SIGPIPE)) << status->describe();
+    EXPECT_TRUE(cubrix->termios_restored());
+}
+
+// --- Resize ----------------------------------------------------------------
+
+// The size changes while a line is being typed: the line goes on, and what
+// follows stands where it should.
+TEST_F(FaultTest, ResizeInTheMiddleOfALineKeepsTheDialogueRight)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    cubrix->send("1");
+    ASSERT_NO_FATAL_FAILURE(wait_for_row(3, menu_prompt + "1"));
+    cubrix->resize(100, 30);
+    cubrix->pump_for(100ms);
+    cubrix->send("\r");
+    ASSERT_NO_FATAL_FAILURE(wait_for_row(5, "Number of dice sides:"));
+    ASSERT_NO_FATAL_FAILURE(wait_for_cursor(23, 5));
+
+    cubrix->send("1");
+    cubrix->resize(70, 20);
+    cubrix->pump_for(100ms);
+    // Editing still works on the same row after the second change.
+    cubrix->send("\x7f" "6\r");
+    ASSERT_NO_FATAL_FAILURE(wait_for_row(8, "Continue Rolling? (1.Yes/2.No/3.Calc)"));
+    EXPECT_EQ(cubrix->line(5), "Number of dice sides: 6") << cubrix->screen();
+    EXPECT_EQ(cubrix->line(6), "Dice roll:") << cubrix->screen();
+    ASSERT_NO_FATAL_FAILURE(wait_for_cursor(39, 8));
+
+    cubrix->send("2\r");
+    ASSERT_NO_FATAL_FAILURE(wait_for_row(10, menu_row));
+    ASSERT_NO_FATAL_FAILURE(wait_for_cursor(59, 10));
+    cubrix->send("4\r ");
+    ASSERT_NO_FATAL_FAILURE(expect_exit(0));
+}
+
+// --- End of input ------------------------------------------------------------
+
+struct EndCase {
+    const char* name;
+    std::string script;
+    std::string transcript;
+    friend void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class EndOfInputFaultTest : public ::testing::TestWithParam<EndCase> {};
+
+// A script that stops at a prompt ends the run at once with code 1, the
+// prompt's line ended.
+TEST_P(EndOfInputFaultTest, EndsWithCodeOneWithinASecond)
+{
+    const auto& c = GetParam();
+    PipedOptions options;
+    options.timeout = 1s;
+    auto run = run_piped(CUBRIX_PATH, c.script, options);
+    ASSERT_TRUE(run.status) << "still running after a second:\n" << run.transcript;
+    EXPECT_TRUE(run.status->is_code(1)) << run.status->describe() << run.errors;
+    EXPECT_EQ(run.transcript, c.transcript);
+}
+
+const std::string sides_prompt = "Number of dice sides: ";
+const std::string continue_prompt = "Continue Rolling? (1.Yes/2.No/3.Calc) ";
+const std::string first_prompt = "First number: ";
+const std::string operation_prompt = "Operation: (1.+/2.-/3.*/4.//5.Close calculator) ";
+const std::string second_prompt = "Second number: ";
+
+// The menu and the operation prompt are the end-to-end suite's; these are
+// the others. Sides 1 always roll 1.
+INSTANTIATE_TEST_SUITE_P(Prompts, EndOfInputFaultTest,
+    ::testing::Values(
+        EndCase{"AtTheSidesPrompt", "1\n", title + menu_prompt + "1\n\n" + sides_prompt + "\n"},
+        EndCase{"AtTheContinuePrompt", "1\n1\n",
+                title + menu_prompt + "1\n\n" + sides_prompt + "1\nDice roll:\n1 \n" + continue_prompt + "\n"},
+        EndCase{"AtTheFirstNumberPrompt", "2\n", title + menu_prompt + "2\n\n" + first_prompt + "\n"},
+        EndCase{"AtTheSecondNumberPrompt", "2\n7\n3\n",
+                title + menu_prompt + "2\n\n" + first_prompt + "7\n" + operation_prompt + "3\n" +
+                    second_prompt + "\n"},
+        EndCase{"InTheMiddleOfASecondNumber", "2\n7\n3\n-",
+                title + menu_prompt + "2\n\n" + first_prompt + "7\n" + operation_prompt + "3\n" +
+                    second_prompt + "-\n"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// --- Keys typed while the program starts ------------------------------------
+
+// Keys typed at a terminal before the program is ready are type-ahead and
+// never reach the first prompt; "4\r" there would have closed it.
+TEST_F(FaultTest, KeysTypedDuringStartAreDiscardedAtATerminal)
+{
+    cubrix = std::make_unique<PtySession>(CUBRIX_PATH);
+    ASSERT_TRUE(cubrix->started());
+    cubrix->send("4\r");
+    ASSERT_TRUE(cubrix->wait_for_text(menu_row)) << cubrix->screen();
+    const int prompt_row = row_starting_with(*cubrix, "Choose:");
+    cubrix->pump_for(200ms);
+    EXPECT_EQ(cubrix->line(prompt_row), menu_row) << cubrix->screen();
+
+    cubrix->send("3\r");
+    ASSERT_TRUE(cubrix->wait_for_text("Future versions to come.")) << cubrix->screen();
+    EXPECT_EQ(cubrix->line(prompt_row), menu_prompt + "3") << cubrix->screen();
+    EXPECT_EQ(row_starting_with(*cubrix, "Thanks for using"), 0) << cubrix->screen();
+    cubrix->send("4\r ");
+    ASSERT_NO_FATAL_FAILURE(expect_exit(0));
+}
+
+// Keys in a pipe are the script's answers, all of them, even with the
+// screen a terminal.
+TEST_F(FaultTest, KeysPipedBeforeStartAreAllAnsweredOnTheScreen)
+{
+    cubrix = std::make_unique<PtySession>(shell, shell_running("< <(printf '3\\n2\\n7\\n3\\n6\\n4\\n ')"),
+                                          PtySession::Options{});
+    ASSERT_TRUE(cubrix->started());
+    auto status = cubrix->wait_exit();
+    ASSERT_TRUE(status) << cubrix->screen();
+    EXPECT_TRUE(status->is_code(0)) << status->describe() << "\n" << cubrix->screen();
+    EXPECT_EQ(cubrix->lines(1, 18),
+              (std::vector<std::string>{"Cubrix Version 1.2", "", menu_prompt + "3", "",
+                                        "Versions 1.0, 1.1, 1.2 created by Pelloran using Quillex.",
+                                        "Future versions to come.", "", menu_prompt + "2", "",
+                                        first_prompt + "7", operation_prompt + "3", second_prompt + "6",
+                                        "42", "", menu_prompt + "4", "",
+                                        "Thanks for using the RPG Cubrix Packet Version 1.2.",
+                                        "Press any key to quit"}))
+        << cubrix->screen();
+}
+
+// --- No CPU while waiting ------------------------------------------------------
+
+struct IdleCase {
+    const char* name;
+    std::string redirections;  // of standard input, for the shell
+    std::string keys;          // typed once it is up
+    std::string shown;         // shows that the wait is reached
+    friend void PrintTo(const IdleCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class IdleFaultTest : public FaultTest, public ::testing::WithParamInterface<IdleCase> {};
+
+// A resource bound, not a timing: about two seconds of waiting cost almost
+// no CPU time.
+TEST_P(IdleFaultTest, WaitingUsesNoCpu)
+{
+    const auto& c = GetParam();
+    cubrix = std::make_unique<PtySession>(shell, shell_running(c.redirections), PtySession::Options{});
+    ASSERT_TRUE(cubrix->started());
+    // Keys typed before the prompt would be type-ahead.
+    ASSERT_TRUE(cubrix->wait_for_text(menu_row)) << cubrix->screen();
+    cubrix->send(c.keys);
+    ASSERT_TRUE(cubrix->wait_for_text(c.shown)) << cubrix->screen();
+    cubrix->pump_for(400ms);  // the notice's tone is over
+    const double before = cubrix->cpu_seconds();
+    ASSERT_GE(before, 0.0);
+    cubrix->pump_for(2s);
+    EXPECT_LT(cubrix->cpu_seconds() - before, 0.05);
+    EXPECT_TRUE(cubrix->running());
+}
+
+// The menu prompt at a terminal is the end-to-end suite's.
+INSTANTIATE_TEST_SUITE_P(Waits, IdleFaultTest,
+    ::testing::Values(
+        IdleCase{"AtPressAnyKeyToQuit", "", "4\r", "Press any key to quit"},
+        IdleCase{"AtTheNotice", "", "\x03", "Press any key..."},
+        IdleCase{"AtAPromptFedByAnIdlePipe", "< <(printf '1\\n'; sleep 10)", "", "Number of dice sides:"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
