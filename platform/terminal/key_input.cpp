@@ -1,5 +1,6 @@
 #include "platform/terminal/key_input.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -37,6 +38,11 @@ std::size_t raw_tail = 0;
 queued_key queue[queue_capacity];
 int queue_head = 0;
 int queue_count = 0;
+
+// Bytes the descriptor said it holds that have not been read since: reads
+// of them cannot block.
+int known_waiting = 0;
+void (*before_block)() = nullptr;
 
 std::int64_t fed = 0;        // bytes handed to the decoder
 std::int64_t read_total = 0; // bytes read from the descriptor
@@ -86,10 +92,19 @@ void make_room() {
 // error for the read to report), 0 at the timeout, key_interrupted on a
 // signal.
 int wait_readable(int timeout_ms) {
+    if (timeout_ms != 0 && before_block != nullptr) before_block();
     pollfd p{input_fd, POLLIN, 0};
     int n = poll(&p, 1, timeout_ms);
     if (n < 0) return errno == EINTR ? key_interrupted : 1;
     return n > 0 ? 1 : 0;
+}
+
+// Bytes that can be read now, or -1 when the descriptor cannot tell.
+int bytes_available() {
+    if (known_waiting > 0) return known_waiting;
+    int count = 0;
+    if (regular_file || ioctl(input_fd, FIONREAD, &count) != 0) return -1;
+    return count;
 }
 
 // Reads more bytes into raw: a block from a regular file, else one byte,
@@ -100,11 +115,21 @@ int read_more() {
     std::size_t room = raw_capacity - raw_tail;
     if (room == 0) return 1;
     std::size_t want = regular_file ? room : 1;
+    // Only a read that would block lets the output waiting for it out; a
+    // script's next key is mostly in the pipe already.
+    if (!regular_file && before_block != nullptr && known_waiting == 0) {
+        int count = bytes_available();
+        if (count > 0)
+            known_waiting = count;
+        else
+            before_block();
+    }
     for (;;) {
         ssize_t n = read(input_fd, raw + raw_tail, want);
         if (n > 0) {
             raw_tail += static_cast<std::size_t>(n);
             read_total += n;
+            known_waiting = std::max(known_waiting - static_cast<int>(n), 0);
             return 1;
         }
         if (n < 0 && errno == EINTR) return key_interrupted;
@@ -117,13 +142,6 @@ int read_more() {
         at_end = true;
         return 0;
     }
-}
-
-// Bytes that can be read now, or -1 when the descriptor cannot tell.
-int bytes_available() {
-    int count = 0;
-    if (regular_file || ioctl(input_fd, FIONREAD, &count) != 0) return -1;
-    return count;
 }
 
 // Decodes until a key is queued. 1 when one is (or, without blocking, will
@@ -174,6 +192,8 @@ void key_input_open(int fd, key_source source, int erase_byte) {
     raw_head = raw_tail = 0;
     queue_head = queue_count = 0;
     fed = read_total = 0;
+    known_waiting = 0;
+    before_block = nullptr;
     taken_end.store(0);
     given_back.store(false);
     struct stat info {};
@@ -206,6 +226,8 @@ int key_input_wait() {
         if (bytes_available() <= 0 && read_more() == key_interrupted) return key_interrupted;
     }
 }
+
+void key_input_before_block(void (*hook)()) { before_block = hook; }
 
 bool key_input_idle() {
     return queue_count == 0 && raw_head == raw_tail && !key_decoder_holding(decoder);

@@ -24,6 +24,10 @@ bool key_input_waiting();
 // key_interrupted.
 int key_input_wait();
 
+// Called just before the input blocks for bytes (never for a regular file,
+// which does not block); key_input_open clears it.
+void key_input_before_block(void (*hook)());
+
 // Nothing is held or queued, so a cursor query may go out now.
 bool key_input_idle();
 // Reads the answer to a cursor query sent just before, for at most the

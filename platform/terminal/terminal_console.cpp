@@ -39,6 +39,17 @@ bool cursor_resync = false;
 screen_output screen = screen_make(output_kind::transcript, glyph_set::ascii, 0, 0);
 speaker sound = speaker_make(tone_style::silent);
 bool restore_tones_added = false;
+// A flush asked for on a pipe or a file that waits for the next line end,
+// or for the moment the program would block or sleep: so a prompt and the
+// answer echoed behind it leave in one write, and a reader at the other
+// end still gets the prompt before it is waited on.
+bool flush_due = false;
+
+void flush_if_due() {
+    if (!flush_due) return;
+    flush_due = false;
+    output_flush();
+}
 
 void terminal_size(int& columns, int& rows) {
     winsize size{};
@@ -143,6 +154,7 @@ void console_start() {
     key_input_open(keyboard_fd, keyboard_is_terminal ? key_source::keyboard : key_source::script,
                    erase_byte);
     output_open(screen_fd);
+    if (!screen_is_terminal) key_input_before_block(flush_if_due);
 
     if (screen_is_terminal) {
         int columns = 0;
@@ -184,12 +196,16 @@ void console_line_end() {
     take_signal_notes();
     screen_line_end(screen, output_hold());
     output_release();
+    flush_due = false;
     output_flush();
 }
 
 void console_flush() {
     ensure_started();
-    output_flush();
+    if (screen_is_terminal)
+        output_flush();
+    else
+        flush_due = true;
 }
 
 int console_read_key() {
@@ -268,7 +284,10 @@ void console_wait(int milliseconds) {
         terminal_mode_add_restore_bytes(screen_fd, speaker_restore_bytes(sound.style));
     }
     if (screen_is_terminal) output_flush();
-    if (sleep) sleep_ms(milliseconds);
+    if (sleep) {
+        flush_if_due();
+        sleep_ms(milliseconds);
+    }
 }
 
 std::uint32_t console_clock() {
