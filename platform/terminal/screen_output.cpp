@@ -85,6 +85,31 @@ bool screen_write_char(screen_output& s, unsigned char code, std::string& out) {
     return ended;
 }
 
+bool screen_write(screen_output& s, std::string_view chars, std::string& out) {
+    bool ended = false;
+    std::size_t at = 0;
+    while (at < chars.size()) {
+        // Codes 32 to 126 are themselves in every glyph set; the one that
+        // lands in the last column wraps, so it takes the long way.
+        std::size_t room = static_cast<std::size_t>(s.columns - s.column);
+        std::size_t run = 0;
+        while (run < room && at + run < chars.size()) {
+            auto code = static_cast<unsigned char>(chars[at + run]);
+            if (code < 32 || code > 126) break;
+            ++run;
+        }
+        if (run > 0) {
+            out.append(chars.data() + at, run);
+            s.column += static_cast<int>(run);
+            at += run;
+            continue;
+        }
+        ended |= screen_write_char(s, static_cast<unsigned char>(chars[at]), out);
+        ++at;
+    }
+    return ended;
+}
+
 void screen_line_end(screen_output& s, std::string& out) { next_row(s, out); }
 
 void screen_move_cursor(screen_output& s, int column, int row, std::string& out) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/terminal/glyph_encoding.h"
 
@@ -34,6 +35,9 @@ screen_output screen_make(output_kind kind, glyph_set glyphs, int columns, int r
 // PC; every other code is a glyph in one cell. True when the row ended (a
 // line end or a wrap was written).
 bool screen_write_char(screen_output& screen, unsigned char code, std::string& out);
+// The same for each character in turn; runs of plain ASCII that stay on
+// the row are appended whole. True when a row ended.
+bool screen_write(screen_output& screen, std::string_view chars, std::string& out);
 void screen_line_end(screen_output& screen, std::string& out);
 // A position off the screen is not applied.
 void screen_move_cursor(screen_output& screen, int column, int row, std::string& out);

@@ -182,9 +182,7 @@ void console_start() {
 void console_write(std::string_view chars) {
     ensure_started();
     take_signal_notes();
-    bool row_ended = false;
-    std::string& out = output_hold();
-    for (char c : chars) row_ended |= screen_write_char(screen, static_cast<unsigned char>(c), out);
+    bool row_ended = screen_write(screen, chars, output_hold());
     output_release();
     if (row_ended) output_flush();
 }

@@ -155,3 +155,47 @@ TEST(ScreenOutputTest, ResizeKeepsTheCursorOnTheScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+// Writing a whole string must leave the same bytes, cursor and row-ended
+// answer as writing it one character at a time, wherever it starts.
+TEST(ScreenOutputTest, WholeStringWritesAsItsCharactersOneByOne) {
+    struct Case {
+        const char* name;
+        std::string chars;
+        int column;
+    };
+    const std::string long_run(170, 'x');
+    const Case cases[] = {
+        {"empty", "", 1},
+        {"short run", "Choose: ", 1},
+        {"run ending in the last column", "abc", 78},
+        {"run crossing the last column", long_run, 1},
+        {"run from the last column", "yz", 80},
+        {"controls inside a run", "a\tb\bc\rd\ne\x07", 75},
+        {"box characters and DEL", "\xc4\xc4\xd9 x\x7f\xb3", 79},
+    };
+    for (output_kind kind : {output_kind::terminal, output_kind::transcript}) {
+        for (glyph_set glyphs : {glyph_set::utf8, glyph_set::dec_graphics, glyph_set::ascii}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(c.name);
+                screen_output one = screen_make(kind, glyphs, 80, 25);
+                screen_output whole = one;
+                screen_place_cursor(one, c.column, 3);
+                screen_place_cursor(whole, c.column, 3);
+                std::string one_out;
+                std::string whole_out;
+                bool one_ended = false;
+                for (char ch : c.chars) one_ended |= screen_write_char(one, static_cast<unsigned char>(ch), one_out);
+                bool whole_ended = screen_write(whole, c.chars, whole_out);
+                EXPECT_EQ(whole_out, one_out);
+                EXPECT_EQ(whole_ended, one_ended);
+                EXPECT_EQ(whole.column, one.column);
+                EXPECT_EQ(whole.row, one.row);
+            }
+        }
+    }
+}
+
+}  // namespace
