@@ -181,6 +181,18 @@ void write_all(int fd, std::string_view bytes)
     }
 }
 
+bool ends_with(const std::string& path, std::string_view tail)
+{
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    const auto size = static_cast<std::streamoff>(file.tellg());
+    const auto length = static_cast<std::streamoff>(tail.size());
+    if (!file || size < length) return false;
+    file.seekg(size - length);
+    std::string last(tail.size(), '\0');
+    file.read(last.data(), length);
+    return file && last == tail;
+}
+
 // VmHWM of a running process, or 0 once it has ended.
 long high_water_kib(pid_t pid)
 {
@@ -248,19 +260,27 @@ std::optional<Outcome> run(const std::string& program, long cycles, const std::s
                 chunk.clear();
             }
         });
-        chunk += ' ';  // the key at "Press any key to quit"
         write_all(input[1], chunk);
-        close(input[1]);
     });
 
     // The peak is the program's own high-water mark, read while it runs:
     // its rusage would count the memory of the process it was started from.
+    // The last key is held back until the program waits for it with all its
+    // work done, so that the last reading is the whole run's peak.
     Outcome outcome;
     const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     pollfd ended{pidfd, POLLIN, 0};
     bool over = pidfd < 0;
+    bool key_sent = false;
     for (int waited = 0; !over; waited += sample_ms) {
+        const bool waiting_for_key = !key_sent && ends_with(transcript, "Press any key to quit\n");
         outcome.peak_kib = std::max(outcome.peak_kib, high_water_kib(pid));
+        if (waiting_for_key) {
+            writer.join();
+            write_all(input[1], " ");
+            close(input[1]);
+            key_sent = true;
+        }
         over = poll(&ended, 1, sample_ms) != 0;
         if (waited > run_timeout_seconds * 1000) break;
     }
@@ -270,7 +290,10 @@ std::optional<Outcome> run(const std::string& program, long cycles, const std::s
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    writer.join();
+    if (!key_sent) {
+        writer.join();
+        close(input[1]);
+    }
     outcome.ended = WIFEXITED(status);
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
     count_lines(transcript, outcome);
