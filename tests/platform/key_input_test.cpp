@@ -100,6 +100,30 @@ TEST_F(PipeInputTest, WaitingWithNothingWrittenYetIsFalse) {
     EXPECT_EQ(left_in_pipe(), 1);
 }
 
+int blocks = 0;
+void count_block() { ++blocks; }
+
+// The output waiting for a read goes out only when the read would block:
+// not while the script's next keys are already in the pipe.
+TEST_F(PipeInputTest, BlockHookRunsOnlyBeforeAReadThatWouldBlock) {
+    blocks = 0;
+    key_input_before_block(count_block);
+    write_all(ends[1], "12");
+    EXPECT_EQ(read_keys(2), (std::vector<int>{'1', '2'}));
+    EXPECT_EQ(blocks, 0);
+    std::thread later([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        write_all(ends[1], "3");
+    });
+    EXPECT_EQ(key_input_read(), '3');
+    later.join();
+    EXPECT_EQ(blocks, 1);
+    EXPECT_EQ(left_in_pipe(), 0);
+    close_writer();
+    EXPECT_EQ(key_input_wait(), 0);
+    EXPECT_GE(blocks, 2);
+}
+
 class FileInputTest : public ::testing::Test {
 protected:
     int fd = -1;
@@ -147,7 +171,11 @@ TEST_F(FileInputTest, BothCodesOfAnExtendedKeyAreOneKey) {
 
 TEST_F(FileInputTest, WholeFileThenEndOfInput) {
     open_with("ab");
+    // A regular file never blocks, so nothing waits on it.
+    blocks = 0;
+    key_input_before_block(count_block);
     EXPECT_EQ(read_keys(3), (std::vector<int>{'a', 'b', console_end_of_input}));
+    EXPECT_EQ(blocks, 0);
     key_input_give_back();
     EXPECT_EQ(offset(), 2);
 }

@@ -1,0 +1,101 @@
+// cubrix with both ends piped to a program that answers each prompt only
+// once it has read it: a prompt held back for its answer's line must still
+// go out before cubrix waits for that answer.
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class PipedDialogueTest : public ::testing::Test {
+protected:
+    pid_t child = -1;
+    int to_child = -1;
+    int from_child = -1;
+    std::string seen;
+
+    void SetUp() override {
+        int in[2];
+        int out[2];
+        ASSERT_EQ(pipe(in), 0);
+        ASSERT_EQ(pipe(out), 0);
+        child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            close(in[0]);
+            close(in[1]);
+            close(out[0]);
+            close(out[1]);
+            setenv("LC_ALL", "C", 1);
+            execl(CUBRIX_PATH, CUBRIX_PATH, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        to_child = in[1];
+        from_child = out[0];
+    }
+    void TearDown() override {
+        if (to_child >= 0) close(to_child);
+        close(from_child);
+        if (child > 0) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+        }
+    }
+
+    // True once the text has arrived, false after 5 s without it.
+    bool arrives(const std::string& text) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (seen.find(text) == std::string::npos) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd p{from_child, POLLIN, 0};
+            if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+            char block[512];
+            ssize_t got = read(from_child, block, sizeof block);
+            if (got <= 0) return false;
+            seen.append(block, static_cast<std::size_t>(got));
+        }
+        return true;
+    }
+    void answer(const std::string& keys) {
+        ASSERT_EQ(write(to_child, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    }
+};
+
+TEST_F(PipedDialogueTest, EachPromptArrivesBeforeItsAnswerIsWaitedFor) {
+    const struct {
+        const char* prompt;
+        const char* keys;
+    } steps[] = {
+        {"4.Close: ", "2\n"},
+        {"First number: ", "7\n"},
+        {"Close calculator) ", "3\n"},
+        {"Second number: ", "6\n"},
+        {"4.Close: ", "x\n"},  // an invalid character: the error, then the prompt again
+        {"[Invalid character]", ""},
+        {"4.Close: ", "4\n"},
+        {"Press any key to quit\n", "q"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.prompt);
+        ASSERT_TRUE(arrives(step.prompt)) << "seen so far:\n" << seen;
+        seen.erase(0, seen.find(step.prompt) + std::string(step.prompt).size());
+        answer(step.keys);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    child = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+}  // namespace
