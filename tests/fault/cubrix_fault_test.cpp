@@ -91,7 +91,6 @@ struct WaitCase {
     const char* name;
     std::string keys;        // typed at the first prompt to reach the wait
     std::string shown;       // the text that shows the wait is reached
-    friend void PrintTo(const WaitCase& c, std::ostream* os) { *os << c.name; }
 };
 
 const WaitCase waits[] = {
