@@ -139,7 +139,6 @@ private:
     int rows_;
     int master_ = -1;
     int slave_ = -1;
-    int pidfd_ = -1;
     pid_t pid_ = -1;
     std::optional<ExitStatus> status_;
     termios initial_termios_{};
