@@ -229,6 +229,10 @@ int key_input_wait() {
 
 void key_input_before_block(void (*hook)()) { before_block = hook; }
 
+bool key_input_bytes_waiting() {
+    return queue_count > 0 || raw_head < raw_tail || key_decoder_holding(decoder) || wait_readable(0) == 1;
+}
+
 bool key_input_idle() {
     return queue_count == 0 && raw_head == raw_tail && !key_decoder_holding(decoder);
 }

@@ -28,6 +28,10 @@ int key_input_wait();
 // which does not block); key_input_open clears it.
 void key_input_before_block(void (*hook)());
 
+// Bytes have come that are not decoded yet, or keys are queued; consumes
+// and decodes nothing, never blocks.
+bool key_input_bytes_waiting();
+
 // Nothing is held or queued, so a cursor query may go out now.
 bool key_input_idle();
 // Reads the answer to a cursor query sent just before, for at most the

@@ -1,6 +1,7 @@
 // The console services on a POSIX terminal, or on a pipe or a file.
 #include "platform/console.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -71,15 +72,19 @@ bool on_linux_console() {
 #endif
 }
 
+void send_cursor_query() {
+    std::string& out = output_hold();
+    out += cursor_position_query;
+    output_release();
+    output_flush();
+}
+
 // Asks the terminal where the cursor stands. Without an answer the cursor
 // is taken to be in column 1 of the bottom row, where a shell's prompt
 // most often leaves it; cursor moves are relative, so a wrong row only
 // shifts the reported row.
 void query_cursor() {
-    std::string& out = output_hold();
-    out += cursor_position_query;
-    output_release();
-    output_flush();
+    send_cursor_query();
     int row = 0;
     int column = 0;
     if (key_input_take_cursor_report(cursor_query_timeout_ms, row, column)) {
@@ -87,6 +92,46 @@ void query_cursor() {
         cursor_known = true;
     } else if (!cursor_known) {
         screen_place_cursor(screen, 1, screen.rows);
+    }
+}
+
+// The query at start is answered while the title and the first prompt go
+// out: the cursor is tracked from column 1 of row 1 meanwhile, and the
+// answer, where it stood before them, is added when a position is first
+// needed. Only line ends and wraps can have moved it by then, and after
+// the first of them the column is exact.
+bool answer_pending = false;
+bool column_exact = false;
+
+void take_pending_answer() {
+    if (!answer_pending) return;
+    answer_pending = false;
+    int row = 0;
+    int column = 0;
+    if (key_input_take_cursor_report(cursor_query_timeout_ms, row, column)) {
+        cursor_known = true;
+        int now_column = column_exact ? screen.column : column + screen.column - 1;
+        screen_place_cursor(screen, now_column, std::min(row + screen.row - 1, screen.rows));
+    } else {
+        screen_place_cursor(screen, screen.column, screen.rows);
+    }
+}
+
+// Loading the locale costs as much as the rest of the start-up, and the
+// codes 32 to 126 look the same in every glyph set; so the set is chosen
+// when the first other code is written.
+bool glyphs_chosen = false;
+
+void choose_glyphs(std::string_view chars) {
+    if (glyphs_chosen) return;
+    if (std::all_of(chars.begin(), chars.end(), [](char c) { return c >= 32 && c <= 126; })) return;
+    glyphs_chosen = true;
+    bool utf8 = locale_is_utf8();
+    if (screen.kind == output_kind::terminal) {
+        screen.glyphs = utf8 ? glyph_set::utf8 : glyph_set::dec_graphics;
+        if (!utf8) terminal_mode_add_restore_bytes(screen_fd, "\x1b(B");
+    } else {
+        screen.glyphs = utf8 ? glyph_set::utf8 : glyph_set::ascii;
     }
 }
 
@@ -104,6 +149,7 @@ void take_signal_notes() {
 // Before the program blocks for a key: the terminal shows everything, and
 // the cursor is asked for again after a resize or a stop.
 void before_key_wait() {
+    take_pending_answer();
     take_signal_notes();
     if (cursor_resync && screen_is_terminal && key_input_idle()) {
         cursor_resync = false;
@@ -116,6 +162,8 @@ void finish() {
     if (finished) return;
     finished = true;
     output_flush();
+    // An answer left unread would reach the shell as typed keys.
+    take_pending_answer();
     key_input_give_back();
     terminal_mode_restore();
 }
@@ -144,7 +192,6 @@ void console_start() {
     started = true;
     keyboard_is_terminal = isatty(keyboard_fd) == 1;
     screen_is_terminal = isatty(screen_fd) == 1;
-    bool utf8 = locale_is_utf8();
 
     int erase_byte = -1;
     if (keyboard_is_terminal && terminal_mode_enter(keyboard_fd))
@@ -160,30 +207,32 @@ void console_start() {
         int columns = 0;
         int rows = 0;
         terminal_size(columns, rows);
-        glyph_set glyphs = utf8 ? glyph_set::utf8 : glyph_set::dec_graphics;
-        screen = screen_make(output_kind::terminal, glyphs, columns, rows);
+        screen = screen_make(output_kind::terminal, glyph_set::utf8, columns, rows);
         sound = speaker_make(on_linux_console() ? tone_style::linux_console : tone_style::bell);
-        if (glyphs == glyph_set::dec_graphics) terminal_mode_add_restore_bytes(screen_fd, "\x1b(B");
     } else {
-        screen = screen_make(output_kind::transcript, utf8 ? glyph_set::utf8 : glyph_set::ascii,
-                             default_screen_columns, default_screen_rows);
+        screen = screen_make(output_kind::transcript, glyph_set::utf8, default_screen_columns,
+                             default_screen_rows);
         sound = speaker_make(tone_style::silent);
     }
 
     signal_guard_install(keyboard_is_terminal, screen_is_terminal);
     std::atexit(finish);
 
-    if (keyboard_is_terminal && screen_is_terminal)
-        query_cursor();
-    else if (screen_is_terminal)
+    if (keyboard_is_terminal && screen_is_terminal) {
+        send_cursor_query();
+        answer_pending = true;
+        screen_place_cursor(screen, 1, 1);
+    } else if (screen_is_terminal)
         screen_place_cursor(screen, 1, screen.rows);
 }
 
 void console_write(std::string_view chars) {
     ensure_started();
     take_signal_notes();
+    choose_glyphs(chars);
     bool row_ended = screen_write(screen, chars, output_hold());
     output_release();
+    column_exact |= row_ended;
     if (row_ended) output_flush();
 }
 
@@ -194,6 +243,7 @@ void console_line_end() {
     take_signal_notes();
     screen_line_end(screen, output_hold());
     output_release();
+    column_exact = true;
     flush_due = false;
     output_flush();
 }
@@ -217,6 +267,10 @@ int console_read_key() {
 
 bool console_key_waiting() {
     ensure_started();
+    // Nothing at all has come yet, so no key either; else the answer to
+    // the start's query must be told apart from the keys first.
+    if (answer_pending && !key_input_bytes_waiting()) return false;
+    take_pending_answer();
     return key_input_waiting();
 }
 
@@ -236,18 +290,21 @@ bool console_input_is_keyboard() {
 
 int console_cursor_column() {
     ensure_started();
+    if (!column_exact) take_pending_answer();
     take_signal_notes();
     return screen.column;
 }
 
 int console_cursor_row() {
     ensure_started();
+    take_pending_answer();
     take_signal_notes();
     return screen.row;
 }
 
 void console_move_cursor(int column, int row) {
     ensure_started();
+    take_pending_answer();
     take_signal_notes();
     screen_move_cursor(screen, column, row, output_hold());
     output_release();

@@ -6,7 +6,8 @@
 //   !m C,R;  move the cursor              !c;     clear to the end of the row
 //   !n;      a line end                   !t;     the box characters 196 217 192
 //   !b;      a 440 Hz tone for 100 ms     !e N;   exit with code N
-// At the end of input it writes "<end>" and exits with code 0.
+// At the end of input it writes "<end>" and exits with code 0. An argument
+// is written before "@C,R", each '|' in it as a line end.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -80,9 +81,17 @@ void run_command(int letter)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     console_start();
+    if (argc > 1) {
+        for (const char* c = argv[1]; *c != '\0'; ++c) {
+            if (*c == '|')
+                console_line_end();
+            else
+                console_write_char(static_cast<unsigned char>(*c));
+        }
+    }
     write_position();
     console_line_end();
     for (;;) {

@@ -153,6 +153,35 @@ INSTANTIATE_TEST_SUITE_P(Starts, StartPositionTest,
                       StartCase{"BottomRowMidRow", line_ends(24) + "abcdef", 24, "abcdef@7,25"}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// The start's question is answered while the first lines go out; the
+// position they reach from where the program started is known all the same.
+struct WrittenFirstCase {
+    const char* name;
+    std::string prefill;
+    std::string first;  // written before the position is asked for, '|' a line end
+    int row;           // where the report stands once the probe's own line end scrolled
+    std::string line;
+    friend void PrintTo(const WrittenFirstCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class WrittenFirstTest : public ::testing::TestWithParam<WrittenFirstCase> {};
+
+TEST_P(WrittenFirstTest, PositionCountsFromWhereTheProgramStarted)
+{
+    const auto& c = GetParam();
+    PtySession probe(CONSOLE_PROBE_PATH, {c.first}, terminal(80, c.prefill));
+    ASSERT_TRUE(probe.started());
+    ASSERT_TRUE(probe.wait_for_text("@")) << probe.screen();
+    ASSERT_TRUE(probe.wait_until([&] { return probe.line(c.row) == c.line; })) << probe.screen();
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, WrittenFirstTest,
+    ::testing::Values(WrittenFirstCase{"MidRowNoLineEnd", "abc", "de", 1, "abcde@6,1"},
+                      WrittenFirstCase{"MidScreen", "\r\n\r\nhello", "ab||cd", 5, "cd@3,5"},
+                      WrittenFirstCase{"NearTheBottom", line_ends(22), "a|b|c|d", 24, "d@2,25"},
+                      WrittenFirstCase{"BottomRow", line_ends(24), "ab|cd", 24, "cd@3,25"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 TEST_F(ProbeTest, CursorIsTrackedWithoutAskingTheTerminalForEachKey)
 {
     ASSERT_NO_FATAL_FAILURE(start());
