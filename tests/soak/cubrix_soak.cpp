@@ -29,8 +29,12 @@ extern char** environ;
 
 namespace {
 
-// How much the larger run's peak may exceed the smaller one's.
+// How much the larger run's peak may exceed the smaller one's: a tenth,
+// and a little for the pages of the shared libraries, whose residence
+// varies from run to run. Nine times the cycles leave a leak of even one
+// small block per cycle far above it.
 constexpr double peak_slack = 1.10;
+constexpr long page_noise_kib = 256;
 constexpr int run_timeout_seconds = 600;
 constexpr int sample_ms = 20;
 
@@ -343,7 +347,7 @@ int main(int argc, char** argv)
     long large_peak = 0;
     bool good = soak(program, cycles / 10, directory, small_peak);
     good = soak(program, cycles, directory, large_peak) && good;
-    const double limit = static_cast<double>(small_peak) * peak_slack;
+    const double limit = static_cast<double>(small_peak) * peak_slack + page_noise_kib;
     std::printf("peak memory: %ld KiB at %ld cycles, %ld KiB at %ld cycles (limit %.0f KiB)\n", small_peak,
                 cycles / 10, large_peak, cycles, limit);
     if (static_cast<double>(large_peak) > limit) {
