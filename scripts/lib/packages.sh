@@ -1,0 +1,30 @@
+# Sourced by the scripts: the Debian packages each stage needs, and the one
+# routine that installs the missing ones.
+
+build_packages="cmake ninja-build g++"
+test_packages="$build_packages pkg-config libgtest-dev libgmock-dev libvterm-dev"
+harden_packages="$test_packages clang libclang-rt-14-dev valgrind"
+package_test_packages="$build_packages lintian dpkg-dev file groff-base man-db"
+windows_packages="$build_packages python3 googletest g++-mingw-w64-x86-64-posix wine wine64"
+
+# require_packages WHO PACKAGE...: installs the missing packages as root;
+# otherwise prints the exact apt-get line and exits.
+require_packages() {
+  who=$1
+  shift
+  missing=""
+  for package in "$@"; do
+    case " $missing " in *" $package "*) continue ;; esac
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+      missing="$missing $package"
+  done
+  [ -n "$missing" ] || return 0
+  if [ "$(id -u)" -eq 0 ]; then
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing
+  else
+    echo "Missing for $who:$missing. Install them with:" >&2
+    echo "  sudo apt-get install -y$missing" >&2
+    exit 1
+  fi
+}
