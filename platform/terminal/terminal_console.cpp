@@ -40,11 +40,13 @@ bool cursor_resync = false;
 screen_output screen = screen_make(output_kind::transcript, glyph_set::ascii, 0, 0);
 speaker sound = speaker_make(tone_style::silent);
 bool restore_tones_added = false;
-// A flush asked for on a pipe or a file that waits for the next line end,
-// or for the moment the program would block or sleep: so a prompt and the
-// answer echoed behind it leave in one write, and a reader at the other
-// end still gets the prompt before it is waited on.
+// With a script for keys and a pipe or a file for the screen, a flush
+// asked for waits for the next line end, or for the moment the program
+// would block or sleep: so a prompt and the answer echoed behind it leave
+// in one write, and a reader at the other end still gets the prompt
+// before it is waited on. For a person at the keyboard it goes at once.
 bool flush_due = false;
+bool flush_deferred = false;
 
 void flush_if_due() {
     if (!flush_due) return;
@@ -117,14 +119,13 @@ void take_pending_answer() {
     }
 }
 
-// Loading the locale costs as much as the rest of the start-up, and the
-// codes 32 to 126 look the same in every glyph set; so the set is chosen
-// when the first other code is written.
+// Loading the locale costs as much as the rest of a terminal's start-up,
+// and the codes 32 to 126 look the same in every glyph set; so there the
+// set is chosen when the first other code is written. A pipe or a file
+// has it from the start.
 bool glyphs_chosen = false;
 
-void choose_glyphs(std::string_view chars) {
-    if (glyphs_chosen) return;
-    if (std::all_of(chars.begin(), chars.end(), [](char c) { return c >= 32 && c <= 126; })) return;
+void choose_glyphs_now() {
     glyphs_chosen = true;
     bool utf8 = locale_is_utf8();
     if (screen.kind == output_kind::terminal) {
@@ -133,6 +134,12 @@ void choose_glyphs(std::string_view chars) {
     } else {
         screen.glyphs = utf8 ? glyph_set::utf8 : glyph_set::ascii;
     }
+}
+
+void choose_glyphs(std::string_view chars) {
+    if (glyphs_chosen) return;
+    if (std::all_of(chars.begin(), chars.end(), [](char c) { return c >= 32 && c <= 126; })) return;
+    choose_glyphs_now();
 }
 
 void take_signal_notes() {
@@ -201,7 +208,8 @@ void console_start() {
     key_input_open(keyboard_fd, keyboard_is_terminal ? key_source::keyboard : key_source::script,
                    erase_byte);
     output_open(screen_fd);
-    if (!screen_is_terminal) key_input_before_block(flush_if_due);
+    flush_deferred = !screen_is_terminal && !keyboard_is_terminal;
+    if (flush_deferred) key_input_before_block(flush_if_due);
 
     if (screen_is_terminal) {
         int columns = 0;
@@ -212,6 +220,7 @@ void console_start() {
     } else {
         screen = screen_make(output_kind::transcript, glyph_set::utf8, default_screen_columns,
                              default_screen_rows);
+        choose_glyphs_now();
         sound = speaker_make(tone_style::silent);
     }
 
@@ -250,10 +259,10 @@ void console_line_end() {
 
 void console_flush() {
     ensure_started();
-    if (screen_is_terminal)
-        output_flush();
-    else
+    if (flush_deferred)
         flush_due = true;
+    else
+        output_flush();
 }
 
 int console_read_key() {
