@@ -1,0 +1,40 @@
+/* The least a piped run can do: read all of its input in blocks, then
+ * write a given transcript one write per line. */
+#include <fcntl.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+int main(int argc, char** argv) {
+    if (argc != 2) return 2;
+    int fd = open(argv[1], O_RDONLY);
+    if (fd < 0) return 2;
+    size_t size = 0;
+    size_t room = 1 << 20;
+    char* text = malloc(room);
+    for (;;) {
+        if (size == room) {
+            room *= 2;
+            text = realloc(text, room);
+        }
+        if (text == NULL) return 2;
+        ssize_t got = read(fd, text + size, room - size);
+        if (got <= 0) break;
+        size += (size_t)got;
+    }
+    close(fd);
+
+    static char sink[65536];
+    while (read(0, sink, sizeof sink) > 0) {
+    }
+
+    size_t at = 0;
+    while (at < size) {
+        char* end = memchr(text + at, '\n', size - at);
+        size_t length = end != NULL ? (size_t)(end - (text + at)) + 1 : size - at;
+        if (write(1, text + at, length) < 0) return 1;
+        at += length;
+    }
+    free(text);
+    return 0;
+}
