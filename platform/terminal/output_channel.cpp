@@ -12,10 +12,13 @@ namespace {
 constexpr std::size_t flush_threshold = 8192;
 
 int output_fd = 1;
+void (*lost)() = nullptr;
 std::string waiting;
 volatile std::sig_atomic_t changing = 0;
 
-void write_out(const char* bytes, std::size_t count) {
+// False when the output is gone: a closed pipe whose SIGPIPE is ignored,
+// a full disk, a hung-up terminal.
+bool write_out(const char* bytes, std::size_t count) {
     while (count > 0) {
         ssize_t done = write(output_fd, bytes, count);
         if (done > 0) {
@@ -28,14 +31,16 @@ void write_out(const char* bytes, std::size_t count) {
             pollfd ready{output_fd, POLLOUT, 0};
             if (poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
         }
-        return;
+        return false;
     }
+    return true;
 }
 
 }  // namespace
 
-void output_open(int fd) {
+void output_open(int fd, void (*on_lost)()) {
     output_fd = fd;
+    lost = on_lost;
     waiting.reserve(flush_threshold + 256);
 }
 
@@ -55,10 +60,11 @@ void output_flush() {
     if (waiting.empty()) return;
     changing = 1;
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    write_out(waiting.data(), waiting.size());
+    const bool written = write_out(waiting.data(), waiting.size());
     waiting.clear();
     std::atomic_signal_fence(std::memory_order_seq_cst);
     changing = 0;
+    if (!written && lost != nullptr) lost();
 }
 
 void output_flush_from_signal() {

@@ -4,14 +4,15 @@
 
 #include <string>
 
-void output_open(int fd);
+// on_lost is called when a write fails for good; it does not return.
+void output_open(int fd, void (*on_lost)());
 
 // The bytes waiting to be written. Append only between output_hold() and
 // output_release(), so that a signal handler never reads it half changed.
 std::string& output_hold();
 void output_release();
 
-// Writes out everything waiting. A broken output drops it.
+// Writes out everything waiting. A broken output drops it and calls on_lost.
 void output_flush();
 // The same from a signal handler, unless the buffer is being changed.
 void output_flush_from_signal();

@@ -175,6 +175,19 @@ void finish() {
     terminal_mode_restore();
 }
 
+// The output is gone for good (a closed pipe whose SIGPIPE is ignored, a full
+// disk): the dialogue would go on unseen and end as a success, so the
+// terminal is given back and the run ends as a failure.
+[[noreturn]] void output_lost() {
+    finished = true;
+    take_pending_answer();
+    key_input_give_back();
+    terminal_mode_restore();
+    constexpr char message[] = "cubrix: cannot write to the standard output\n";
+    [[maybe_unused]] const ssize_t told = write(2, message, sizeof message - 1);
+    _exit(1);
+}
+
 void ensure_started() {
     if (!started) console_start();
 }
@@ -207,7 +220,7 @@ void console_start() {
         keyboard_is_terminal = false;
     key_input_open(keyboard_fd, keyboard_is_terminal ? key_source::keyboard : key_source::script,
                    erase_byte);
-    output_open(screen_fd);
+    output_open(screen_fd, output_lost);
     flush_deferred = !screen_is_terminal && !keyboard_is_terminal;
     if (flush_deferred) key_input_before_block(flush_if_due);
 

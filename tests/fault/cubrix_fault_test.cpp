@@ -147,18 +147,43 @@ INSTANTIATE_TEST_SUITE_P(Waits, SignalFaultTest, ::testing::ValuesIn(signal_case
 // Standard output a pipe whose reader has gone, the keys still from the
 // terminal: the next write ends the run by SIGPIPE, with the terminal
 // back as it was, instead of a dialogue that goes on blind.
+// A reader that takes the title and the menu prompt and is then gone, so
+// that the first write after them breaks, whether they came in one write or
+// two.
+std::string reader_of_the_start_screen()
+{
+    return "> >(head -c " + std::to_string(title.size() + menu_prompt.size()) + " >/dev/null)";
+}
+
 TEST_F(FaultTest, BrokenOutputPipeEndsTheRunAndGivesTheTerminalBack)
 {
-    cubrix = std::make_unique<PtySession>(shell, shell_running("> >(head -c 1 >/dev/null)"),
+    cubrix = std::make_unique<PtySession>(shell, shell_running(reader_of_the_start_screen()),
                                           PtySession::Options{});
     ASSERT_TRUE(cubrix->started());
     ASSERT_TRUE(cubrix->wait_for_raw_mode());
-    // The reader took its byte and is gone; the credits' lines go nowhere.
+    // The reader took its bytes and is gone; the credits' lines go nowhere.
     cubrix->pump_for(300ms);
     cubrix->send("3\r");
     auto status = cubrix->wait_exit(2s);
     ASSERT_TRUE(status) << "still running after its output broke";
     EXPECT_TRUE(status->is_signal(SIGPIPE)) << status->describe();
+    EXPECT_TRUE(cubrix->termios_restored());
+}
+
+// With SIGPIPE ignored the broken write itself tells: the run must not go on
+// blind and end as a success.
+TEST_F(FaultTest, BrokenOutputPipeWithSigpipeIgnoredEndsTheRunAsAFailure)
+{
+    std::vector<std::string> arguments = shell_running(reader_of_the_start_screen());
+    arguments.back() = "trap '' PIPE; " + arguments.back();
+    cubrix = std::make_unique<PtySession>(shell, arguments, PtySession::Options{});
+    ASSERT_TRUE(cubrix->started());
+    ASSERT_TRUE(cubrix->wait_for_raw_mode());
+    cubrix->pump_for(300ms);
+    cubrix->send("3\r");
+    auto status = cubrix->wait_exit(2s);
+    ASSERT_TRUE(status) << "still running after its output broke";
+    EXPECT_TRUE(status->is_code(1)) << status->describe();
     EXPECT_TRUE(cubrix->termios_restored());
 }
 
