@@ -100,22 +100,37 @@ void query_cursor() {
 // The query at start is answered while the title and the first prompt go
 // out: the cursor is tracked from column 1 of row 1 meanwhile, and the
 // answer, where it stood before them, is added when a position is first
-// needed. Only line ends and wraps can have moved it by then, and after
-// the first of them the column is exact.
+// needed. After the first line end the column is exact; the terminal itself
+// wrapped the start's row wherever it ran past the last column.
 bool answer_pending = false;
 bool column_exact = false;
+// Cells written on the start's row before its first line end.
+int start_row_cells = 0;
 
 void take_pending_answer() {
     if (!answer_pending) return;
     answer_pending = false;
     int row = 0;
     int column = 0;
-    if (key_input_take_cursor_report(cursor_query_timeout_ms, row, column)) {
-        cursor_known = true;
-        int now_column = column_exact ? screen.column : column + screen.column - 1;
-        screen_place_cursor(screen, now_column, std::min(row + screen.row - 1, screen.rows));
-    } else {
+    if (!key_input_take_cursor_report(cursor_query_timeout_ms, row, column)) {
         screen_place_cursor(screen, screen.column, screen.rows);
+        return;
+    }
+    cursor_known = true;
+    // From the start of the start's row to the last cell written on it.
+    const int cells = column - 1 + (column_exact ? start_row_cells : screen.column - 1);
+    const int wraps = cells > 0 ? (cells - 1) / screen.columns : 0;
+    if (column_exact) {
+        screen_place_cursor(screen, screen.column, std::min(row + wraps + screen.row - 1, screen.rows));
+    } else if (cells > 0 && cells % screen.columns == 0) {
+        // The last character stands in the last column: the wrap that the
+        // screen makes at once is still to be made.
+        screen_place_cursor(screen, screen.columns, std::min(row + wraps, screen.rows));
+        screen_line_end(screen, output_hold());
+        output_release();
+        output_flush();
+    } else {
+        screen_place_cursor(screen, cells % screen.columns + 1, std::min(row + wraps, screen.rows));
     }
 }
 
@@ -263,6 +278,7 @@ void console_write_char(unsigned char code) { console_write(std::string_view(rei
 void console_line_end() {
     ensure_started();
     take_signal_notes();
+    if (!column_exact) start_row_cells = screen.column - 1;
     screen_line_end(screen, output_hold());
     output_release();
     column_exact = true;

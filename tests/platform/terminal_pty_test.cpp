@@ -179,7 +179,13 @@ INSTANTIATE_TEST_SUITE_P(Starts, WrittenFirstTest,
     ::testing::Values(WrittenFirstCase{"MidRowNoLineEnd", "abc", "de", 1, "abcde@6,1"},
                       WrittenFirstCase{"MidScreen", "\r\n\r\nhello", "ab||cd", 5, "cd@3,5"},
                       WrittenFirstCase{"NearTheBottom", line_ends(22), "a|b|c|d", 24, "d@2,25"},
-                      WrittenFirstCase{"BottomRow", line_ends(24), "ab|cd", 24, "cd@3,25"}),
+                      WrittenFirstCase{"BottomRow", line_ends(24), "ab|cd", 24, "cd@3,25"},
+                      // The terminal wraps these rows itself, before the
+                      // position is known.
+                      WrittenFirstCase{"RunsPastTheLastColumn", std::string(70, 'p'), "abcdefghijklmn|cd", 3,
+                                       "cd@3,3"},
+                      WrittenFirstCase{"EndsInTheLastColumn", std::string(66, 'p'), "abcdefghijklmn", 2,
+                                       "@1,2"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(ProbeTest, CursorIsTrackedWithoutAskingTheTerminalForEachKey)
