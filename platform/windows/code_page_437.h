@@ -14,7 +14,7 @@ int unicode_to_cp437(char32_t character);
 
 // Appends the code as a transcript file holds it: its UTF-8 form, or in
 // plain ASCII, where box lines become '-', '|' and '+' and other codes
-// above 127 become '?'. Codes below 128 stay as they are.
+// from 127 up become '?'. Codes below 127 stay as they are.
 void append_transcript_char(std::string& out, unsigned char code, bool utf8);
 
 }  // namespace windows_console

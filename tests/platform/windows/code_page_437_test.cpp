@@ -45,7 +45,7 @@ TEST(CodePage437, TranscriptEncodings)
     };
     const Case cases[] = {
         {'x', "x", "x"},
-        {127, "\x7f", "\x7f"},
+        {127, "\xe2\x8c\x82", "?"},
         {196, "\xe2\x94\x80", "-"},
         {217, "\xe2\x94\x98", "+"},
         {192, "\xe2\x94\x94", "+"},
