@@ -36,17 +36,6 @@ std::optional<std::int16_t> ask(const char* prompt, const std::vector<std::strin
     return answer;
 }
 
-std::vector<vc::Event> sound()
-{
-    std::vector<vc::Event> events;
-    for (const auto& event : vc::events()) {
-        if (event.kind == vc::Event::tone || event.kind == vc::Event::speaker_off) {
-            events.push_back(event);
-        }
-    }
-    return events;
-}
-
 }  // namespace
 
 using IntegerInput = ScenarioTest;
@@ -105,7 +94,7 @@ TEST_F(IntegerInput, ReadsEveryEntryOfTheTable)
             EXPECT_EQ(ask("? ", {c.entry + "\r", "8\r"}), 8);
             const bool message = vc::output().find("[") != std::string::npos;
             EXPECT_EQ(message, c.error != blank);
-            EXPECT_EQ(sound().empty(), c.error == blank);
+            EXPECT_EQ(sound_events().empty(), c.error == blank);
         }
         if (c.error == blank || c.error < 0) {
             EXPECT_EQ(value, 0);
@@ -117,7 +106,7 @@ TEST_F(IntegerInput, EscapeGivesZeroWithoutParsing)
 {
     EXPECT_EQ(ask("? ", {"12x" + keys::escape}), 0);
     EXPECT_EQ(vc::output(), "? 12x\n");
-    EXPECT_TRUE(sound().empty());
+    EXPECT_TRUE(sound_events().empty());
 }
 
 TEST_F(IntegerInput, DigitAtReadsOnlyDecimalDigitsInsideTheLine)
@@ -156,7 +145,7 @@ TEST_F(IntegerInput, PointsLeftOfTheCornerAtTheMenuPrompt)
     EXPECT_EQ(vc::line(4), "");
     EXPECT_EQ(vc::line(5), std::string(menu_prompt) + "1");
 
-    const auto heard = sound();
+    const auto heard = sound_events();
     ASSERT_EQ(heard.size(), 3u);
     EXPECT_EQ(heard[0], (vc::Event{vc::Event::tone, 440, 0}));
     EXPECT_EQ(heard[1], (vc::Event{vc::Event::tone, 280, 100}));
@@ -230,7 +219,7 @@ TEST_F(IntegerInput, ABlankOrCutShortLineAsksAgainSilentlyOnTheNextRow)
         SCOPED_TRACE(entry);
         EXPECT_EQ(ask(menu_prompt, {entry, "4\r"}), 4);
         EXPECT_EQ(vc::line(2), std::string(menu_prompt) + "4");
-        EXPECT_TRUE(sound().empty());
+        EXPECT_TRUE(sound_events().empty());
         EXPECT_EQ(vc::output().find('['), std::string::npos);
     }
 }

@@ -35,17 +35,6 @@ Outcome read_after(const std::string& prompt, const std::string& typed)
     return outcome;
 }
 
-std::vector<vc::Event> sound()
-{
-    std::vector<vc::Event> events;
-    for (const auto& event : vc::events()) {
-        if (event.kind == vc::Event::tone || event.kind == vc::Event::speaker_off) {
-            events.push_back(event);
-        }
-    }
-    return events;
-}
-
 }  // namespace
 
 using LineEditor = ScenarioTest;
@@ -184,7 +173,7 @@ TEST_F(LineEditor, CtrlCShowsTheBreakTheNoticeAndEndsWithCodeOne)
     EXPECT_EQ(vc::cursor_column(), 17);
     EXPECT_EQ(vc::keys_left(), 0u) << "zz discarded, k read";
 
-    const auto heard = sound();
+    const auto heard = sound_events();
     ASSERT_EQ(heard.size(), 4u);
     EXPECT_EQ(heard[0], (vc::Event{vc::Event::tone, 1000, 0}));
     EXPECT_EQ(heard[1].kind, vc::Event::speaker_off);
@@ -207,7 +196,7 @@ TEST_F(LineEditor, IgnoresKeysOutsideItsTable)
         const auto outcome = read_after("> ", "1" + key + "2\r");
         EXPECT_EQ(outcome.line, "12");
         EXPECT_EQ(vc::output(), "> 12\n");
-        EXPECT_TRUE(sound().empty());
+        EXPECT_TRUE(sound_events().empty());
     }
 }
 
@@ -301,7 +290,7 @@ TEST_F(LineEditor, EndOfInputAtAPromptEndsTheRunQuietlyWithCodeOne)
     EXPECT_FALSE(outcome.returned);
     EXPECT_EQ(outcome.exit_code, 1);
     EXPECT_EQ(vc::output(), "> 12\n");
-    for (const auto& event : sound()) {
+    for (const auto& event : sound_events()) {
         EXPECT_NE(event.kind, vc::Event::tone);
     }
 }

@@ -17,3 +17,14 @@ void reset_runtime(int columns, int rows)
     mouse_present = 0;
     pointer_hidden = 0;
 }
+
+std::vector<virtual_console::Event> sound_events()
+{
+    std::vector<virtual_console::Event> events;
+    for (const auto& event : virtual_console::events()) {
+        if (event.kind == virtual_console::Event::tone || event.kind == virtual_console::Event::speaker_off) {
+            events.push_back(event);
+        }
+    }
+    return events;
+}

@@ -2,8 +2,11 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
+
+#include "platform/virtual/virtual_console.h"
 
 // Puts the virtual screen and every process-wide value of the runtime back
 // to what a new process starts with.
@@ -12,6 +15,9 @@ void reset_runtime(int columns = 80, int rows = 25);
 // Runs the whole program on the virtual screen; the exit code, or nothing
 // if it returned.
 std::optional<int> run_program();
+
+// What the speaker did: every tone and speaker-off recorded, in order.
+std::vector<virtual_console::Event> sound_events();
 
 // A test that starts from a new process's state on an 80 x 25 screen.
 class ScenarioTest : public ::testing::Test {
