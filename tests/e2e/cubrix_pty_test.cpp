@@ -7,41 +7,23 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/pty_session.h"
+#include "tests/support/cubrix_session_test.h"
 
 using namespace std::chrono_literals;
 
 namespace {
 
-const std::string menu_prompt = "Choose: 1.Dice Randomizer/2.Calculator/3.Credits/4.Close: ";
-const std::string menu_row = "Choose: 1.Dice Randomizer/2.Calculator/3.Credits/4.Close:"; // as a trimmed row
 const std::string left_arrow = "\x1b[D";
 const std::string right_arrow = "\x1b[C";
 const std::string erase_key = "\x7f";
 
-class CubrixTest : public ::testing::Test {
+class CubrixTest : public CubrixSessionTest {
 protected:
     void start(const std::string& lang = "C.UTF-8")
     {
         PtySession::Options options;
         options.lang = lang;
-        cubrix = std::make_unique<PtySession>(CUBRIX_PATH, options);
-        ASSERT_TRUE(cubrix->started());
-        // Keys typed before the first prompt are type-ahead and discarded.
-        ASSERT_NO_FATAL_FAILURE(expect_cursor(59, 3));
-    }
-
-    void expect_row(int row, const std::string& text)
-    {
-        EXPECT_TRUE(cubrix->wait_until([&] { return cubrix->line(row) == text; }))
-            << "row " << row << " should be \"" << text << "\"\n" << cubrix->screen();
-    }
-
-    void expect_cursor(int column, int row)
-    {
-        ASSERT_TRUE(cubrix->wait_until(
-            [&] { return cubrix->cursor_column() == column && cubrix->cursor_row() == row; }))
-            << "cursor should be at column " << column << ", row " << row << "\n" << cubrix->screen();
+        CubrixSessionTest::start(std::move(options));
     }
 
     void expect_rows(int first, const std::vector<std::string>& rows)
@@ -65,16 +47,6 @@ protected:
         cubrix->send(" ");
         expect_exit(0);
     }
-
-    void expect_exit(int code)
-    {
-        auto status = cubrix->wait_exit();
-        ASSERT_TRUE(status) << "still running\n" << cubrix->screen();
-        EXPECT_TRUE(status->is_code(code)) << status->describe() << "\n" << cubrix->screen();
-        EXPECT_TRUE(cubrix->termios_restored());
-    }
-
-    std::unique_ptr<PtySession> cubrix;
 };
 
 TEST_F(CubrixTest, CreditsAndCloseScreen)

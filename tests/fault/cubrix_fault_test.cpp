@@ -10,14 +10,12 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/pty_session.h"
+#include "tests/support/cubrix_session_test.h"
 
 using namespace std::chrono_literals;
 
 namespace {
 
-const std::string menu_prompt = "Choose: 1.Dice Randomizer/2.Calculator/3.Credits/4.Close: ";
-const std::string menu_row = "Choose: 1.Dice Randomizer/2.Calculator/3.Credits/4.Close:";
 const std::string title = "Cubrix Version 1.2\n\n";
 const std::string shell = "/bin/bash";
 
@@ -36,38 +34,7 @@ std::vector<std::string> shell_running(const std::string& redirections)
     return {"-c", "exec " + redirections + " '" + std::string(CUBRIX_PATH) + "'"};
 }
 
-class FaultTest : public ::testing::Test {
-protected:
-    void start(PtySession::Options options = {})
-    {
-        cubrix = std::make_unique<PtySession>(CUBRIX_PATH, std::move(options));
-        ASSERT_TRUE(cubrix->started());
-        wait_for_cursor(59, 3);
-    }
-
-    void wait_for_cursor(int column, int row)
-    {
-        ASSERT_TRUE(cubrix->wait_until(
-            [&] { return cubrix->cursor_column() == column && cubrix->cursor_row() == row; }))
-            << "cursor should be at column " << column << ", row " << row << "\n" << cubrix->screen();
-    }
-
-    void wait_for_row(int row, const std::string& text)
-    {
-        ASSERT_TRUE(cubrix->wait_until([&] { return cubrix->line(row) == text; }))
-            << "row " << row << " should be \"" << text << "\"\n" << cubrix->screen();
-    }
-
-    void expect_exit(int code)
-    {
-        auto status = cubrix->wait_exit();
-        ASSERT_TRUE(status) << "still running\n" << cubrix->screen();
-        EXPECT_TRUE(status->is_code(code)) << status->describe() << "\n" << cubrix->screen();
-        EXPECT_TRUE(cubrix->termios_restored());
-    }
-
-    std::unique_ptr<PtySession> cubrix;
-};
+using FaultTest = CubrixSessionTest;
 
 // --- Signals -------------------------------------------------------------
 
@@ -121,7 +88,7 @@ TEST_P(SignalFaultTest, TerminalIsGivenBackExactly)
     const termios shell_settings = unusual_settings(cubrix->initial_termios());
     cubrix->set_termios(shell_settings);
     ASSERT_TRUE(cubrix->wait_for_raw_mode()) << cubrix->screen();
-    ASSERT_NO_FATAL_FAILURE(wait_for_cursor(59, 3));
+    ASSERT_NO_FATAL_FAILURE(expect_cursor(59, 3));
 
     cubrix->send(c.wait.keys);
     ASSERT_TRUE(cubrix->wait_for_text(c.wait.shown)) << cubrix->screen();
@@ -195,26 +162,26 @@ TEST_F(FaultTest, ResizeInTheMiddleOfALineKeepsTheDialogueRight)
 {
     ASSERT_NO_FATAL_FAILURE(start());
     cubrix->send("1");
-    ASSERT_NO_FATAL_FAILURE(wait_for_row(3, menu_prompt + "1"));
+    ASSERT_NO_FATAL_FAILURE(expect_row(3, menu_prompt + "1"));
     cubrix->resize(100, 30);
     cubrix->pump_for(100ms);
     cubrix->send("\r");
-    ASSERT_NO_FATAL_FAILURE(wait_for_row(5, "Number of dice sides:"));
-    ASSERT_NO_FATAL_FAILURE(wait_for_cursor(23, 5));
+    ASSERT_NO_FATAL_FAILURE(expect_row(5, "Number of dice sides:"));
+    ASSERT_NO_FATAL_FAILURE(expect_cursor(23, 5));
 
     cubrix->send("1");
     cubrix->resize(70, 20);
     cubrix->pump_for(100ms);
     // Editing still works on the same row after the second change.
     cubrix->send("\x7f" "6\r");
-    ASSERT_NO_FATAL_FAILURE(wait_for_row(8, "Continue Rolling? (1.Yes/2.No/3.Calc)"));
+    ASSERT_NO_FATAL_FAILURE(expect_row(8, "Continue Rolling? (1.Yes/2.No/3.Calc)"));
     EXPECT_EQ(cubrix->line(5), "Number of dice sides: 6") << cubrix->screen();
     EXPECT_EQ(cubrix->line(6), "Dice roll:") << cubrix->screen();
-    ASSERT_NO_FATAL_FAILURE(wait_for_cursor(39, 8));
+    ASSERT_NO_FATAL_FAILURE(expect_cursor(39, 8));
 
     cubrix->send("2\r");
-    ASSERT_NO_FATAL_FAILURE(wait_for_row(10, menu_row));
-    ASSERT_NO_FATAL_FAILURE(wait_for_cursor(59, 10));
+    ASSERT_NO_FATAL_FAILURE(expect_row(10, menu_row));
+    ASSERT_NO_FATAL_FAILURE(expect_cursor(59, 10));
     cubrix->send("4\r ");
     ASSERT_NO_FATAL_FAILURE(expect_exit(0));
 }
