@@ -122,27 +122,21 @@ std::string reader_of_the_start_screen()
     return "> >(head -c " + std::to_string(title.size() + menu_prompt.size()) + " >/dev/null)";
 }
 
-TEST_F(FaultTest, BrokenOutputPipeEndsTheRunAndGivesTheTerminalBack)
-{
-    cubrix = std::make_unique<PtySession>(shell, shell_running(reader_of_the_start_screen()),
-                                          PtySession::Options{});
-    ASSERT_TRUE(cubrix->started());
-    ASSERT_TRUE(cubrix->wait_for_raw_mode());
-    // The reader took its bytes and is gone; the credits' lines go nowhere.
-    cubrix->pump_for(300ms);
-    cubrix->send("3\r");
-    auto status = cubrix->wait_exit(2s);
-    ASSERT_TRUE(status) << "still running after its output broke";
-    EXPECT_TRUE(status->is_signal(SIGPIPE)) << status->describe();
-    EXPECT_TRUE(cubrix->termios_restored());
-}
+// The reader took its bytes and is gone, so the credits' lines go nowhere:
+// the run dies of SIGPIPE, or, with SIGPIPE ignored, the broken write itself
+// ends it as a failure rather than letting it go on blind to a success.
+struct BrokenPipeCase {
+    const char* name;
+    const char* shell_prefix;
+    bool by_signal;
+};
 
-// With SIGPIPE ignored the broken write itself tells: the run must not go on
-// blind and end as a success.
-TEST_F(FaultTest, BrokenOutputPipeWithSigpipeIgnoredEndsTheRunAsAFailure)
+class BrokenOutputTest : public CubrixSessionTest, public ::testing::WithParamInterface<BrokenPipeCase> {};
+
+TEST_P(BrokenOutputTest, EndsTheRunAndGivesTheTerminalBack)
 {
     std::vector<std::string> arguments = shell_running(reader_of_the_start_screen());
-    arguments.back() = "trap '' PIPE; " + arguments.back();
+    arguments.back() = GetParam().shell_prefix + arguments.back();
     cubrix = std::make_unique<PtySession>(shell, arguments, PtySession::Options{});
     ASSERT_TRUE(cubrix->started());
     ASSERT_TRUE(cubrix->wait_for_raw_mode());
@@ -150,9 +144,14 @@ TEST_F(FaultTest, BrokenOutputPipeWithSigpipeIgnoredEndsTheRunAsAFailure)
     cubrix->send("3\r");
     auto status = cubrix->wait_exit(2s);
     ASSERT_TRUE(status) << "still running after its output broke";
-    EXPECT_TRUE(status->is_code(1)) << status->describe();
+    EXPECT_TRUE(GetParam().by_signal ? status->is_signal(SIGPIPE) : status->is_code(1)) << status->describe();
     EXPECT_TRUE(cubrix->termios_restored());
 }
+
+INSTANTIATE_TEST_SUITE_P(Pipes, BrokenOutputTest,
+    ::testing::Values(BrokenPipeCase{"SigpipeDefault", "", true},
+                      BrokenPipeCase{"SigpipeIgnored", "trap '' PIPE; ", false}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 // --- Resize ----------------------------------------------------------------
 
