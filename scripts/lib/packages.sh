@@ -6,6 +6,7 @@ test_packages="$build_packages pkg-config libgtest-dev libgmock-dev libvterm-dev
 harden_packages="$test_packages clang libclang-rt-14-dev valgrind"
 package_test_packages="$build_packages lintian dpkg-dev file groff-base man-db"
 windows_packages="$build_packages python3 googletest g++-mingw-w64-x86-64-posix wine wine64"
+bench_packages="$build_packages gcc libc6-dev libbenchmark-dev bc"
 
 # require_packages WHO PACKAGE...: installs the missing packages as root;
 # otherwise prints the exact apt-get line and exits.
