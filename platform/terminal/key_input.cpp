@@ -95,7 +95,12 @@ int wait_readable(int timeout_ms) {
     if (timeout_ms != 0 && before_block != nullptr) before_block();
     pollfd p{input_fd, POLLIN, 0};
     int n = poll(&p, 1, timeout_ms);
-    if (n < 0) return errno == EINTR ? key_interrupted : 1;
+    if (n < 0 && errno == EINTR) return key_interrupted;
+    // A wait that fails cannot be waited out: no key can come any more.
+    if (n < 0) {
+        at_end = true;
+        return 1;
+    }
     return n > 0 ? 1 : 0;
 }
 
@@ -135,6 +140,7 @@ int read_more() {
         if (n < 0 && errno == EINTR) return key_interrupted;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             if (wait_readable(-1) == key_interrupted) return key_interrupted;
+            if (at_end) return 0;
             continue;
         }
         // 0, EIO (a hung-up terminal) and every other failure: no key can

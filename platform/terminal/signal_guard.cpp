@@ -17,10 +17,11 @@ constexpr int ending_signals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGPIPE,
                                   SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF, SIGXFSZ};
 constexpr int fault_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 
+// The terminal first: writing out what waits may block on a full pipe.
 void give_back(bool flush) {
-    if (flush) output_flush_from_signal();
     key_input_give_back();
-    terminal_mode_restore();
+    terminal_mode_give_back();
+    if (flush) output_flush_from_signal();
 }
 
 [[noreturn]] void die_of(int signal_number) {

@@ -187,7 +187,7 @@ void finish() {
     // An answer left unread would reach the shell as typed keys.
     take_pending_answer();
     key_input_give_back();
-    terminal_mode_restore();
+    terminal_mode_give_back();
 }
 
 // The output is gone for good (a closed pipe whose SIGPIPE is ignored, a full
@@ -197,7 +197,7 @@ void finish() {
     finished = true;
     take_pending_answer();
     key_input_give_back();
-    terminal_mode_restore();
+    terminal_mode_give_back();
     constexpr char message[] = "cubrix: cannot write to the standard output\n";
     [[maybe_unused]] const ssize_t told = write(2, message, sizeof message - 1);
     _exit(1);

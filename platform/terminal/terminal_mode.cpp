@@ -12,6 +12,8 @@ termios saved_settings;
 termios raw_settings;
 int keyboard = -1;
 volatile std::sig_atomic_t raw_applied = 0;
+// Set once the run ends: nothing puts raw mode back after that.
+volatile std::sig_atomic_t given_back = 0;
 
 int restore_output = -1;
 char restore_bytes[64];
@@ -73,20 +75,29 @@ void terminal_mode_restore() {
         write_all(restore_output, restore_bytes, static_cast<std::size_t>(restore_length));
     if (raw_applied) {
         // A process in the background may give the terminal back too, so
-        // SIGTTOU must not stop it here.
-        sigset_t ttou;
+        // SIGTTOU must not stop it here; and a stop or a continue must not
+        // put raw mode back between the change and its note.
+        sigset_t held;
         sigset_t before;
-        sigemptyset(&ttou);
-        sigaddset(&ttou, SIGTTOU);
-        sigprocmask(SIG_BLOCK, &ttou, &before);
+        sigemptyset(&held);
+        sigaddset(&held, SIGTTOU);
+        sigaddset(&held, SIGTSTP);
+        sigaddset(&held, SIGCONT);
+        sigprocmask(SIG_BLOCK, &held, &before);
         if (apply(saved_settings)) raw_applied = 0;
         sigprocmask(SIG_SETMASK, &before, nullptr);
     }
     errno = saved_errno;
 }
 
+void terminal_mode_give_back() {
+    given_back = 1;
+    terminal_mode_restore();
+}
+
 void terminal_mode_reapply() {
     int saved_errno = errno;
-    if (keyboard >= 0 && tcgetpgrp(keyboard) == getpgrp() && apply(raw_settings)) raw_applied = 1;
+    if (!given_back && keyboard >= 0 && tcgetpgrp(keyboard) == getpgrp() && apply(raw_settings))
+        raw_applied = 1;
     errno = saved_errno;
 }

@@ -16,6 +16,9 @@ void terminal_mode_add_restore_bytes(int output_fd, const char* bytes);
 
 // Gives the terminal back: the restore bytes, then the saved settings.
 void terminal_mode_restore();
+// The same, for good, as the run ends: a later continue applies raw mode no
+// more.
+void terminal_mode_give_back();
 // Raw keys again after the process was stopped, when it is in the
 // foreground.
 void terminal_mode_reapply();
