@@ -48,6 +48,9 @@ std::int64_t fed = 0;        // bytes handed to the decoder
 std::int64_t read_total = 0; // bytes read from the descriptor
 std::atomic<std::int64_t> taken_end{0};
 std::atomic<bool> given_back{false};
+// Where a regular file stood when the script began; the give-back sets the
+// offset from here, so a signal between a read and its count loses nothing.
+off_t file_start = 0;
 
 std::int64_t now_ms() {
     timespec now{};
@@ -204,6 +207,10 @@ void key_input_open(int fd, key_source source, int erase_byte) {
     given_back.store(false);
     struct stat info {};
     regular_file = source == key_source::script && fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (regular_file) {
+        file_start = lseek(fd, 0, SEEK_CUR);
+        regular_file = file_start >= 0;
+    }
 }
 
 int key_input_read() {
@@ -274,6 +281,5 @@ void key_input_give_back() {
     if (queue_count == 0 && key_decoder_after_carriage_return(decoder) && raw_head < raw_tail &&
         raw[raw_head] == '\n' && taken_end.load() == fed)
         taken_end.store(fed + 1);
-    std::int64_t back = read_total - taken_end.load();
-    if (back > 0) lseek(input_fd, static_cast<off_t>(-back), SEEK_CUR);
+    lseek(input_fd, file_start + static_cast<off_t>(taken_end.load()), SEEK_SET);
 }
