@@ -11,6 +11,8 @@
 namespace {
 
 volatile std::sig_atomic_t resized = 0;
+sigset_t mask_before_hold;
+bool holding = false;
 volatile std::sig_atomic_t resumed = 0;
 
 constexpr int ending_signals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGPIPE, SIGALRM,
@@ -86,6 +88,13 @@ void install(int signal_number, void (*handler)(int), bool keep_ignored) {
 
 }  // namespace
 
+void signal_guard_hold() {
+    sigset_t endings;
+    sigemptyset(&endings);
+    for (int s : ending_signals) sigaddset(&endings, s);
+    holding = sigprocmask(SIG_BLOCK, &endings, &mask_before_hold) == 0;
+}
+
 void signal_guard_install(bool keyboard, bool screen) {
     for (int s : ending_signals) install(s, on_ending, true);
     if (keyboard || screen) {
@@ -96,6 +105,10 @@ void signal_guard_install(bool keyboard, bool screen) {
         install(SIGCONT, on_continue, false);
     }
     if (screen) install(SIGWINCH, on_resize, false);
+    if (holding) {
+        holding = false;
+        sigprocmask(SIG_SETMASK, &mask_before_hold, nullptr);
+    }
 }
 
 bool signal_guard_take_resize() {

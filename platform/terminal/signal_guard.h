@@ -5,8 +5,11 @@
 // ignored.
 #pragma once
 
+// Holds back the ending signals while the terminal is being set up, so that
+// none can end the process between raw mode and its handlers.
+void signal_guard_hold();
 // keyboard: standard input is the terminal in raw mode; screen: standard
-// output is a terminal.
+// output is a terminal. Lets held signals in, now with their handlers.
 void signal_guard_install(bool keyboard, bool screen);
 
 // True once for each change of the terminal's size since the last call.

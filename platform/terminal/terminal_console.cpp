@@ -227,6 +227,7 @@ void console_start() {
     started = true;
     keyboard_is_terminal = isatty(keyboard_fd) == 1;
     screen_is_terminal = isatty(screen_fd) == 1;
+    signal_guard_hold();
 
     int erase_byte = -1;
     if (keyboard_is_terminal && terminal_mode_enter(keyboard_fd))
