@@ -32,6 +32,16 @@ int extended_scan_code(std::uint16_t virtual_key)
     return 0;
 }
 
+// Ctrl or Alt with Left or Right are keys of their own on the PC, with
+// their own scan codes, which the line editor does not take for arrows.
+int modified_arrow_scan_code(int scan, bool ctrl, bool alt)
+{
+    if (scan != 75 && scan != 77) return scan;
+    if (ctrl) return scan == 75 ? 115 : 116;
+    if (alt) return scan == 75 ? 155 : 157;
+    return scan;
+}
+
 // Alt held with the keypad's keys composes a character by its number; the
 // keys themselves are not typed. With Num Lock off the keypad sends the
 // navigation keys, which the arrow cluster sends too, marked as enhanced.
@@ -73,18 +83,21 @@ void append_key_codes(const KeyEvent& event, std::string& codes)
         return;
     }
     if (composes_by_number(event)) return;
+    const bool ctrl = (event.control_state & (left_ctrl_pressed | right_ctrl_pressed)) != 0;
+    const bool alt = (event.control_state & (left_alt_pressed | right_alt_pressed)) != 0;
     if (const int scan = extended_scan_code(event.virtual_key); scan != 0) {
-        append_repeated(codes, event, 0, scan);
+        append_repeated(codes, event, 0, modified_arrow_scan_code(scan, ctrl, alt));
         return;
     }
     if (event.character != 0) {
+        // Alt with a letter is a key of its own on the PC, not the letter;
+        // Ctrl and Alt together (AltGr) type the layout's characters.
+        if (alt && !ctrl) return;
         const int code = unicode_to_cp437(event.character);
         if (code >= 0) append_repeated(codes, event, code, -1);
         return;
     }
     // Some consoles give Ctrl-C no character once processed input is off.
-    const bool ctrl = (event.control_state & (left_ctrl_pressed | right_ctrl_pressed)) != 0;
-    const bool alt = (event.control_state & (left_alt_pressed | right_alt_pressed)) != 0;
     if (event.virtual_key == vk::key_c && ctrl && !alt) {
         append_repeated(codes, event, 3, -1);
     }

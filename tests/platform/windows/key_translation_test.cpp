@@ -57,6 +57,11 @@ TEST(KeyTranslation, GivesThePcCodesOfEachKind)
         // The console's own prefix and character for the arrows do not count.
         {"left arrow with a 224 prefix", key(vk::left, u'\xe0', enhanced), two(0, 75)},
         {"right arrow with a shift", key(vk::right, 0, 0x0010), two(0, 77)},
+        // With Ctrl or Alt they are keys of their own, not arrows.
+        {"ctrl-left", key(vk::left, 0, left_ctrl_pressed | enhanced), two(0, 115)},
+        {"ctrl-right", key(vk::right, 0, right_ctrl_pressed | enhanced), two(0, 116)},
+        {"alt-right", key(vk::right, 0, left_alt_pressed | enhanced), two(0, 157)},
+        {"alt with a letter", key('X', u'x', left_alt_pressed), ""},
         {"up arrow", key(vk::up), two(0, 72)},
         {"down arrow", key(vk::down), two(0, 80)},
         {"home", key(vk::home), two(0, 71)},
@@ -104,7 +109,7 @@ TEST(KeyTranslation, AltWithKeypadDigitsComposesOneCharacter)
     EXPECT_EQ(codes_of(key(vk::left, 0, left_alt_pressed)), "");
     EXPECT_EQ(codes_of(key(vk::prior, 0, left_alt_pressed)), "");
     // ...while the arrow cluster and the function keys stay what they are.
-    EXPECT_EQ(codes_of(key(vk::left, 0, left_alt_pressed | enhanced)), two(0, 75));
+    EXPECT_EQ(codes_of(key(vk::left, 0, left_alt_pressed | enhanced)), two(0, 155));
     EXPECT_EQ(codes_of(key(vk::f1, 0, left_alt_pressed)), two(0, 59));
 
     // The character comes with the release of Alt.
