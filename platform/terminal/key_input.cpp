@@ -168,10 +168,15 @@ int fill(bool block) {
             continue;
         }
         bool holding = key_decoder_holding(decoder);
-        if (holding && decoder.source == key_source::keyboard) {
+        // A terminal or a pipe may send the rest of a sequence a moment
+        // later, or never: a lone Esc takes effect after the same short time
+        // from both. A regular file has its next byte at once, or its end.
+        if (holding && !regular_file) {
             if (!block) return 1;
+            // Bytes already waiting decide at once, with nothing let out
+            // for a wait that does not come.
             std::int64_t left = deadline_ms - now_ms();
-            int ready = left > 0 ? wait_readable(static_cast<int>(left)) : 0;
+            int ready = bytes_available() > 0 ? 1 : left > 0 ? wait_readable(static_cast<int>(left)) : 0;
             if (ready == key_interrupted) return ready;
             if (ready == 0) {
                 finish_sequence();
@@ -277,9 +282,7 @@ bool key_input_take_cursor_report(int timeout_ms, int& row, int& column) {
 
 void key_input_give_back() {
     if (!regular_file || given_back.exchange(true)) return;
-    // The LF of a CR LF not read yet belongs to the Enter taken last.
-    if (queue_count == 0 && key_decoder_after_carriage_return(decoder) && raw_head < raw_tail &&
-        raw[raw_head] == '\n' && taken_end.load() == fed)
-        taken_end.store(fed + 1);
+    // The LF of a CR LF joins its Enter only once the next key is read, as
+    // from a pipe, so both leave the same bytes for the next reader.
     lseek(input_fd, file_start + static_cast<off_t>(taken_end.load()), SEEK_SET);
 }

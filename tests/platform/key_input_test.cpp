@@ -82,15 +82,34 @@ TEST_F(PipeInputTest, EscAtTheEndOfInputIsALoneEsc) {
     EXPECT_EQ(read_keys(2), (std::vector<int>{27, console_end_of_input}));
 }
 
-TEST_F(PipeInputTest, SequenceSplitAcrossWritesDecodesWhole) {
+// Writes the bytes after the pause, from another thread, while the test
+// reads keys.
+class LaterWrite {
+public:
+    LaterWrite(int fd, std::string bytes, std::chrono::milliseconds pause)
+        : writer([fd, bytes = std::move(bytes), pause] {
+              std::this_thread::sleep_for(pause);
+              write_all(fd, bytes);
+          }) {}
+    ~LaterWrite() { writer.join(); }
+
+private:
+    std::thread writer;
+};
+
+TEST_F(PipeInputTest, SequenceSplitAcrossWritesWithinTheEscTimeDecodesWhole) {
     write_all(ends[1], "\x1b[");
-    std::thread rest([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(120));
-        write_all(ends[1], "C");
-    });
-    // A script has no timing: the Esc waits for its next byte.
+    LaterWrite rest(ends[1], "C", std::chrono::milliseconds(5));
     EXPECT_EQ(read_keys(2), (std::vector<int>{0, 77}));
-    rest.join();
+}
+
+// A program driving the script that sends Esc and waits for what it does
+// must not wait for ever: the Esc is a key of its own after the same short
+// time as at a terminal, and what comes later starts afresh.
+TEST_F(PipeInputTest, LoneEscTakesEffectAfterTheEscTime) {
+    write_all(ends[1], "\x1b");
+    LaterWrite rest(ends[1], "[D", std::chrono::milliseconds(100));
+    EXPECT_EQ(read_keys(3), (std::vector<int>{27, '[', 'D'}));
 }
 
 TEST_F(PipeInputTest, WaitingWithNothingWrittenYetIsFalse) {
@@ -155,11 +174,20 @@ TEST_F(FileInputTest, OffsetIsSetBackToJustAfterTheLastKeyTaken) {
     EXPECT_EQ(offset(), 2);
 }
 
-TEST_F(FileInputTest, CrLfIsTakenWholeWithItsEnter) {
+// The LF of a CR LF joins its Enter when the next key is read, as from a
+// pipe: a run that ends on the Enter leaves the LF for the next reader.
+TEST_F(FileInputTest, LfOfACrLfJoinsItsEnterOnlyWithTheNextKey) {
     open_with("5\r\nrest");
     EXPECT_EQ(read_keys(2), (std::vector<int>{'5', 13}));
     key_input_give_back();
-    EXPECT_EQ(offset(), 3);
+    EXPECT_EQ(offset(), 2);
+}
+
+TEST_F(FileInputTest, LfOfACrLfIsTakenWithTheKeyAfterIt) {
+    open_with("5\r\nrest");
+    EXPECT_EQ(read_keys(3), (std::vector<int>{'5', 13, 'r'}));
+    key_input_give_back();
+    EXPECT_EQ(offset(), 4);
 }
 
 TEST_F(FileInputTest, BothCodesOfAnExtendedKeyAreOneKey) {
