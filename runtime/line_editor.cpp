@@ -39,11 +39,14 @@ int read_key()
     return key;
 }
 
-// True when the echo wrapped to the next row. On the bottom row the screen
-// scrolls instead and the row number stays, so the line goes on.
-bool left_row(int start_row)
+// True when the echo just written wrapped to the next row. On the bottom
+// row the screen scrolls instead and the row number stays, so the line goes
+// on. Only the echo's own wrap counts: a resize, or a stop while the screen
+// scrolled, may have moved the row since the line began, and the line goes
+// on from where the cursor now stands.
+bool wrapped(int row_before_echo)
 {
-    return console_cursor_row() != start_row;
+    return console_cursor_row() != row_before_echo;
 }
 
 // The line's capacity is the greatest length it had, as text_assign keeps
@@ -110,7 +113,6 @@ Text read_line()
     Text line;
     // Echoed and not erased; counts the characters the line could not store.
     std::int16_t typed = 0;
-    const int start_row = console_cursor_row();
     for (;;) {
         const int key = read_key();
         if (key == key_extended) {
@@ -118,16 +120,18 @@ Text read_line()
             if (scan == scan_left && typed > 0) {
                 erase(line, typed);
             } else if (scan == scan_right) {
+                const int row_before_echo = console_cursor_row();
                 recall(line, typed);
-                if (left_row(start_row)) {
+                if (wrapped(row_before_echo)) {
                     return Text();
                 }
             }
             continue;
         }
         if (key >= first_character && key <= last_character) {
+            const int row_before_echo = console_cursor_row();
             type(line, typed, key);
-            if (left_row(start_row)) {
+            if (wrapped(row_before_echo)) {
                 return Text();
             }
         } else if (key == key_backspace && typed > 0) {
