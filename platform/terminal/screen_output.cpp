@@ -23,16 +23,34 @@ void append_sequence(std::string& out, int number, char final) {
     out += final;
 }
 
+bool is_plain(const screen_output& s) { return s.kind != output_kind::terminal; }
+
 void next_row(screen_output& s, std::string& out) {
+    if (is_plain(s)) {
+        plain_row_send(s.plain, s.glyphs, 0, out);
+        plain_row_leave(s.plain);
+    }
     // CR LF rather than LF alone: CR also ends a terminal's pending wrap,
     // and the result does not depend on the terminal's ONLCR setting.
-    out += s.kind == output_kind::terminal ? "\r\n" : "\n";
+    out += s.kind == output_kind::transcript ? "\n" : "\r\n";
     s.column = 1;
     if (s.row < s.rows) ++s.row;
 }
 
+// Codes 32 to 126 that stay on the row, written at the cursor.
+void write_run(screen_output& s, std::string_view run, std::string& out) {
+    if (is_plain(s))
+        plain_row_put(s.plain, s.column, run);
+    else
+        out.append(run);
+    s.column += static_cast<int>(run.size());
+}
+
 void write_glyph(screen_output& s, unsigned char code, std::string& out, bool& ended) {
-    append_glyph(out, code, s.glyphs);
+    if (is_plain(s))
+        plain_row_put(s.plain, s.column, std::string_view(reinterpret_cast<const char*>(&code), 1));
+    else
+        append_glyph(out, code, s.glyphs);
     if (s.column < s.columns) {
         ++s.column;
         return;
@@ -46,7 +64,7 @@ void write_glyph(screen_output& s, unsigned char code, std::string& out, bool& e
 }  // namespace
 
 screen_output screen_make(output_kind kind, glyph_set glyphs, int columns, int rows) {
-    screen_output s{kind, glyphs, default_screen_columns, default_screen_rows, 1, 1};
+    screen_output s{kind, glyphs, default_screen_columns, default_screen_rows, 1, 1, {}};
     screen_resize(s, columns, rows);
     return s;
 }
@@ -56,7 +74,9 @@ bool screen_write_char(screen_output& s, unsigned char code, std::string& out) {
     bool ended = false;
     switch (code) {
     case 7:
-        if (terminal) out += '\a';
+        // The bell rings once what stands before it is shown.
+        if (s.kind == output_kind::dumb_terminal) screen_send_row(s, out);
+        if (s.kind != output_kind::transcript) out += '\a';
         break;
     case 8:
         if (s.column > 1) {
@@ -99,8 +119,7 @@ bool screen_write(screen_output& s, std::string_view chars, std::string& out) {
             ++run;
         }
         if (run > 0) {
-            out.append(chars.data() + at, run);
-            s.column += static_cast<int>(run);
+            write_run(s, chars.substr(at, run), out);
             at += run;
             continue;
         }
@@ -114,11 +133,9 @@ void screen_line_end(screen_output& s, std::string& out) { next_row(s, out); }
 
 void screen_move_cursor(screen_output& s, int column, int row, std::string& out) {
     if (column < 1 || column > s.columns || row < 1 || row > s.rows) return;
-    if (s.kind == output_kind::transcript) {
-        // A move to the right on the row is written as blanks, so that what
-        // follows stands in its column; other moves leave no trace.
-        if (row == s.row && column > s.column) out.append(static_cast<std::size_t>(column - s.column), ' ');
-    } else {
+    // Without escape sequences a move is only where the next character
+    // lands on the row; cells skipped on the way are blanks when it does.
+    if (s.kind == output_kind::terminal) {
         // Rows move relative to where the cursor is, so a wrong guess of the
         // starting row (no answer to the position query) costs nothing here.
         if (row < s.row) append_sequence(out, s.row - row, 'A');
@@ -129,13 +146,27 @@ void screen_move_cursor(screen_output& s, int column, int row, std::string& out)
             else
                 append_sequence(out, column, 'G');
         }
+    } else if (row != s.row) {
+        // No way back to another row: what this one shows is final, and
+        // the output goes on on a row of its own.
+        next_row(s, out);
     }
     s.column = column;
     s.row = row;
 }
 
-void screen_clear_to_end_of_row(const screen_output& s, std::string& out) {
-    if (s.kind == output_kind::terminal) out += "\x1b[K";
+void screen_clear_to_end_of_row(screen_output& s, std::string& out) {
+    if (is_plain(s))
+        plain_row_clear_from(s.plain, s.column);
+    else
+        out += "\x1b[K";
+}
+
+void screen_send_row(screen_output& s, std::string& out) {
+    if (!is_plain(s)) return;
+    // A person reads a dumb terminal where the cursor stands; a transcript
+    // has no cursor to show.
+    plain_row_send(s.plain, s.glyphs, s.kind == output_kind::dumb_terminal ? s.column : 0, out);
 }
 
 void screen_resize(screen_output& s, int columns, int rows) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <sys/ioctl.h>
@@ -48,10 +49,17 @@ bool restore_tones_added = false;
 bool flush_due = false;
 bool flush_deferred = false;
 
+// Writes out everything the screen shows that has not gone out yet.
+void flush_output() {
+    screen_send_row(screen, output_hold());
+    output_release();
+    output_flush();
+}
+
 void flush_if_due() {
     if (!flush_due) return;
     flush_due = false;
-    output_flush();
+    flush_output();
 }
 
 void terminal_size(int& columns, int& rows) {
@@ -78,13 +86,12 @@ void send_cursor_query() {
     std::string& out = output_hold();
     out += cursor_position_query;
     output_release();
-    output_flush();
+    flush_output();
 }
 
-// Asks the terminal where the cursor stands. Without an answer the cursor
-// is taken to be in column 1 of the bottom row, where a shell's prompt
-// most often leaves it; cursor moves are relative, so a wrong row only
-// shifts the reported row.
+// Asks the terminal again where the cursor stands, after a resize or a
+// continue. Without an answer the tracked position stands, already kept on
+// the screen by the resize.
 void query_cursor() {
     send_cursor_query();
     int row = 0;
@@ -92,15 +99,15 @@ void query_cursor() {
     if (key_input_take_cursor_report(cursor_query_timeout_ms, row, column)) {
         screen_place_cursor(screen, column, row);
         cursor_known = true;
-    } else if (!cursor_known) {
-        screen_place_cursor(screen, 1, screen.rows);
     }
 }
 
 // The query at start is answered while the title and the first prompt go
 // out: the cursor is tracked from column 1 of row 1 meanwhile, and the
 // answer, where it stood before them, is added when a position is first
-// needed. After the first line end the column is exact; the terminal itself
+// needed. Without an answer the cursor is taken to have started in column
+// 1 of the bottom row, where a shell's prompt most often leaves it; cursor
+// moves are relative, so a wrong row only shifts the reported row. After the first line end the column is exact; the terminal itself
 // wrapped the start's row wherever it ran past the last column.
 bool answer_pending = false;
 bool column_exact = false;
@@ -128,7 +135,7 @@ void take_pending_answer() {
         screen_place_cursor(screen, screen.columns, std::min(row + wraps, screen.rows));
         screen_line_end(screen, output_hold());
         output_release();
-        output_flush();
+        flush_output();
     } else {
         screen_place_cursor(screen, cells % screen.columns + 1, std::min(row + wraps, screen.rows));
     }
@@ -147,6 +154,7 @@ void choose_glyphs_now() {
         screen.glyphs = utf8 ? glyph_set::utf8 : glyph_set::dec_graphics;
         if (!utf8) terminal_mode_add_restore_bytes(screen_fd, "\x1b(B");
     } else {
+        // A dumb terminal has no line-drawing set to switch to.
         screen.glyphs = utf8 ? glyph_set::utf8 : glyph_set::ascii;
     }
 }
@@ -168,24 +176,35 @@ void take_signal_notes() {
     if (signal_guard_take_resume()) cursor_resync = keyboard_is_terminal && screen_is_terminal;
 }
 
-// Before the program blocks for a key: the terminal shows everything, and
-// the cursor is asked for again after a resize or a stop.
+// Before the program blocks for a key: the screen shows everything, and the
+// cursor is asked for again after a resize or a stop. A resize or a stop is
+// taken here only, between keys, so that the row an echo starts on and the
+// row it ends on are told by the same screen.
 void before_key_wait() {
     take_pending_answer();
     take_signal_notes();
-    if (cursor_resync && screen_is_terminal && key_input_idle()) {
+    if (cursor_resync && screen.kind == output_kind::terminal && key_input_idle()) {
         cursor_resync = false;
         query_cursor();
     }
-    if (screen_is_terminal) output_flush();
+    // A person watches the output even when it is not the terminal
+    // (cubrix | tee log).
+    if (screen_is_terminal || keyboard_is_terminal) flush_output();
 }
 
+// The end of a run that can still write: the shell's prompt gets a row of
+// its own, and a transcript ends with a line end as a text file does.
 void finish() {
     if (finished) return;
     finished = true;
-    output_flush();
-    // An answer left unread would reach the shell as typed keys.
+    // An answer left unread would reach the shell as typed keys; it also
+    // tells the column the run ends in.
     take_pending_answer();
+    if (screen.column != 1) {
+        screen_line_end(screen, output_hold());
+        output_release();
+    }
+    flush_output();
     key_input_give_back();
     terminal_mode_give_back();
 }
@@ -222,11 +241,19 @@ void sleep_ms(int milliseconds) {
 
 }  // namespace
 
+// TERM=dumb: a terminal that shows escape sequences as garbage (an
+// editor's shell buffer, some consoles).
+bool terminal_is_dumb() {
+    const char* term = std::getenv("TERM");
+    return term != nullptr && std::strcmp(term, "dumb") == 0;
+}
+
 void console_start() {
     if (started) return;
     started = true;
     keyboard_is_terminal = isatty(keyboard_fd) == 1;
     screen_is_terminal = isatty(screen_fd) == 1;
+    const bool dumb = screen_is_terminal && terminal_is_dumb();
     signal_guard_hold();
 
     int erase_byte = -1;
@@ -244,8 +271,9 @@ void console_start() {
         int columns = 0;
         int rows = 0;
         terminal_size(columns, rows);
-        screen = screen_make(output_kind::terminal, glyph_set::utf8, columns, rows);
-        sound = speaker_make(on_linux_console() ? tone_style::linux_console : tone_style::bell);
+        screen = screen_make(dumb ? output_kind::dumb_terminal : output_kind::terminal, glyph_set::utf8,
+                             columns, rows);
+        sound = speaker_make(!dumb && on_linux_console() ? tone_style::linux_console : tone_style::bell);
     } else {
         screen = screen_make(output_kind::transcript, glyph_set::utf8, default_screen_columns,
                              default_screen_rows);
@@ -256,17 +284,17 @@ void console_start() {
     signal_guard_install(keyboard_is_terminal, screen_is_terminal);
     std::atexit(finish);
 
-    if (keyboard_is_terminal && screen_is_terminal) {
+    if (keyboard_is_terminal && screen.kind == output_kind::terminal) {
         send_cursor_query();
         answer_pending = true;
         screen_place_cursor(screen, 1, 1);
-    } else if (screen_is_terminal)
+    } else if (screen_is_terminal) {
         screen_place_cursor(screen, 1, screen.rows);
+    }
 }
 
 void console_write(std::string_view chars) {
     ensure_started();
-    take_signal_notes();
     choose_glyphs(chars);
     bool row_ended = screen_write(screen, chars, output_hold());
     output_release();
@@ -278,7 +306,6 @@ void console_write_char(unsigned char code) { console_write(std::string_view(rei
 
 void console_line_end() {
     ensure_started();
-    take_signal_notes();
     if (!column_exact) start_row_cells = screen.column - 1;
     screen_line_end(screen, output_hold());
     output_release();
@@ -292,7 +319,7 @@ void console_flush() {
     if (flush_deferred)
         flush_due = true;
     else
-        output_flush();
+        flush_output();
 }
 
 int console_read_key() {
@@ -330,21 +357,18 @@ bool console_input_is_keyboard() {
 int console_cursor_column() {
     ensure_started();
     if (!column_exact) take_pending_answer();
-    take_signal_notes();
     return screen.column;
 }
 
 int console_cursor_row() {
     ensure_started();
     take_pending_answer();
-    take_signal_notes();
     return screen.row;
 }
 
 void console_move_cursor(int column, int row) {
     ensure_started();
     take_pending_answer();
-    take_signal_notes();
     screen_move_cursor(screen, column, row, output_hold());
     output_release();
 }
@@ -357,7 +381,10 @@ void console_clear_to_end_of_row() {
 
 void console_tone(int hertz) {
     ensure_started();
-    speaker_tone(sound, hertz, output_hold());
+    std::string& out = output_hold();
+    // The bell rings once what stands before it is shown.
+    if (screen.kind == output_kind::dumb_terminal) screen_send_row(screen, out);
+    speaker_tone(sound, hertz, out);
     output_release();
 }
 
@@ -377,7 +404,7 @@ void console_wait(int milliseconds) {
         restore_tones_added = true;
         terminal_mode_add_restore_bytes(screen_fd, speaker_restore_bytes(sound.style));
     }
-    if (screen_is_terminal) output_flush();
+    if (screen_is_terminal) flush_output();
     if (sleep) {
         flush_if_due();
         sleep_ms(milliseconds);

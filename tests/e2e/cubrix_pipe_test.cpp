@@ -113,7 +113,8 @@ TEST(PipeTest, CtrlCReadsExactlyOneKeyAtTheNotice)
     ASSERT_TRUE(run.status) << "still running:\n" << run.transcript;
     EXPECT_TRUE(run.status->is_code(1)) << run.status->describe();
     expect_plain_text(run);
-    EXPECT_EQ(run.transcript, title + menu_prompt + "7<Ctrl-C>\n\nPress any key...");
+    // The run ends the notice's row, so the transcript ends with a line end.
+    EXPECT_EQ(run.transcript, title + menu_prompt + "7<Ctrl-C>\n\nPress any key...\n");
     EXPECT_EQ(run.unread_input, "b");
 }
 
@@ -152,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(Ends, EndOfInputTest,
                 title + menu_prompt + "4\n\nThanks for using the RPG Cubrix Packet Version 1.2.\nPress any key to quit\n",
                 0},
         // At the notice it ends the wait; the code of the Ctrl-C stands.
-        EndCase{"AtTheNotice", "\x03", title + menu_prompt + "<Ctrl-C>\n\nPress any key...", 1}),
+        EndCase{"AtTheNotice", "\x03", title + menu_prompt + "<Ctrl-C>\n\nPress any key...\n", 1}),
     [](const auto& p) { return std::string(p.param.name); });
 
 } // namespace

@@ -19,7 +19,9 @@ struct Screen {
         return ended;
     }
     void at(int column, int row) { screen_place_cursor(screen, column, row); }
+    // Everything out so far, with what the row still lacks sent.
     std::string take() {
+        screen_send_row(screen, out);
         std::string bytes = out;
         out.clear();
         return bytes;
@@ -72,7 +74,7 @@ struct MoveCase {
     const char* name;
     int column, row;
     std::string terminal;    // bytes for a terminal, from column 10 of row 5
-    std::string transcript;  // and for a transcript
+    std::string transcript;  // and for a transcript, which moves nothing
     bool applied;
 };
 
@@ -92,13 +94,15 @@ TEST_P(ScreenMoveTest, MovesAreRelativeRowsAndAbsoluteColumns) {
 
 INSTANTIATE_TEST_SUITE_P(
     Moves, ScreenMoveTest,
-    ::testing::Values(MoveCase{"RightOnTheRow", 14, 5, "\x1b[14G", "    ", true},
+    ::testing::Values(MoveCase{"RightOnTheRow", 14, 5, "\x1b[14G", "", true},
                       MoveCase{"LeftOnTheRow", 7, 5, "\x1b[7G", "", true},
                       MoveCase{"ToColumnOne", 1, 5, "\r", "", true},
                       MoveCase{"Nowhere", 10, 5, "", "", true},
-                      MoveCase{"UpAndRight", 20, 3, "\x1b[2A\x1b[20G", "", true},
-                      MoveCase{"Down", 10, 9, "\x1b[4B", "", true},
-                      MoveCase{"LastColumn", 80, 5, "\x1b[80G", std::string(70, ' '), true},
+                      // Another row: the transcript's row is final, and
+                      // what follows goes on a line of its own.
+                      MoveCase{"UpAndRight", 20, 3, "\x1b[2A\x1b[20G", "\n", true},
+                      MoveCase{"Down", 10, 9, "\x1b[4B", "\n", true},
+                      MoveCase{"LastColumn", 80, 5, "\x1b[80G", "", true},
                       MoveCase{"PastTheLastColumn", 81, 5, "", "", false},
                       MoveCase{"ColumnZero", 0, 5, "", "", false},
                       MoveCase{"RowZero", 3, 0, "", "", false},
@@ -112,6 +116,42 @@ TEST(ScreenOutputTest, ClearToTheEndOfTheRowIsWrittenToATerminalOnly) {
     screen_clear_to_end_of_row(p.screen, p.out);
     EXPECT_EQ(t.take(), "\x1b[K");
     EXPECT_EQ(p.take(), "");
+}
+
+// A transcript's row is what the PC screen shows on it when the output
+// leaves it: erased and cleared characters are gone, blanks written stay,
+// and a move to the right lands the next character in its column.
+TEST(ScreenOutputTest, TranscriptRowIsTheScreensRowWhenItIsLeft) {
+    Screen p(output_kind::transcript);
+    p.write("Sides: 34");
+    screen_move_cursor(p.screen, 8, 1, p.out);
+    screen_clear_to_end_of_row(p.screen, p.out);
+    p.write("3");
+    EXPECT_EQ(p.out, "") << "nothing goes out before the row is left or sent";
+    screen_line_end(p.screen, p.out);
+    p.write("4 ");
+    screen_line_end(p.screen, p.out);
+    screen_move_cursor(p.screen, 6, 3, p.out);
+    p.write("^");
+    screen_line_end(p.screen, p.out);
+    EXPECT_EQ(p.take(), "Sides: 3\n4 \n     ^\n");
+}
+
+// A dumb terminal shows every change as it goes out, with characters,
+// blanks and Backspace only, and its cursor where the PC's stands.
+TEST(ScreenOutputTest, DumbTerminalErasesWithBackspaceBlankBackspace) {
+    Screen d(output_kind::dumb_terminal);
+    d.write("Sides: 34");
+    EXPECT_EQ(d.take(), "Sides: 34");
+    screen_move_cursor(d.screen, 9, 1, d.out);
+    screen_clear_to_end_of_row(d.screen, d.out);
+    EXPECT_EQ(d.take(), "\b \b");
+    d.write("\a");
+    screen_move_cursor(d.screen, 12, 1, d.out);
+    EXPECT_EQ(d.take(), "\a   ");
+    d.write("x");
+    screen_line_end(d.screen, d.out);
+    EXPECT_EQ(d.take(), "x\r\n");
 }
 
 TEST(ScreenOutputTest, ControlCodesActAsOnThePc) {
@@ -130,7 +170,8 @@ TEST(ScreenOutputTest, ControlCodesActAsOnThePc) {
         EXPECT_EQ(s->screen.row, 2);
     }
     EXPECT_EQ(t.take(), "ab\b       \r\a\r\n");
-    EXPECT_EQ(p.take(), "ab       \n");
+    // The tab's blanks cover the b, as on the screen.
+    EXPECT_EQ(p.take(), "a       \n");
 }
 
 TEST(ScreenOutputTest, TabNearTheEdgeWrapsOnce) {
@@ -176,7 +217,7 @@ TEST(ScreenOutputTest, WholeStringWritesAsItsCharactersOneByOne) {
         {"controls inside a run", "a\tb\bc\rd\ne\x07", 75},
         {"box characters and DEL", "\xc4\xc4\xd9 x\x7f\xb3", 79},
     };
-    for (output_kind kind : {output_kind::terminal, output_kind::transcript}) {
+    for (output_kind kind : {output_kind::terminal, output_kind::dumb_terminal, output_kind::transcript}) {
         for (glyph_set glyphs : {glyph_set::utf8, glyph_set::dec_graphics, glyph_set::ascii}) {
             for (const Case& c : cases) {
                 SCOPED_TRACE(c.name);
@@ -189,6 +230,8 @@ TEST(ScreenOutputTest, WholeStringWritesAsItsCharactersOneByOne) {
                 bool one_ended = false;
                 for (char ch : c.chars) one_ended |= screen_write_char(one, static_cast<unsigned char>(ch), one_out);
                 bool whole_ended = screen_write(whole, c.chars, whole_out);
+                screen_send_row(one, one_out);
+                screen_send_row(whole, whole_out);
                 EXPECT_EQ(whole_out, one_out);
                 EXPECT_EQ(whole_ended, one_ended);
                 EXPECT_EQ(whole.column, one.column);
