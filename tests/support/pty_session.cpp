@@ -194,7 +194,7 @@ double process_cpu_seconds(pid_t pid)
 // --- PtySession --------------------------------------------------------------
 
 PtySession::PtySession(const std::string& program, std::vector<std::string> arguments, Options options)
-    : columns_(options.columns), rows_(options.rows)
+    : columns_(options.columns), rows_(options.rows), answer_queries_(options.answer_queries)
 {
     vterm_ = vterm_new(rows_, columns_);
     vterm_set_utf8(vterm_, 1);
@@ -262,6 +262,7 @@ void PtySession::feed(const char* bytes, std::size_t length)
 {
     output_.append(bytes, length);
     vterm_input_write(vterm_, bytes, length);
+    if (!answer_queries_) replies_.clear();
     if (!replies_.empty()) {
         std::string replies;
         replies.swap(replies_);
@@ -406,6 +407,11 @@ void PtySession::resize(int columns, int rows)
     size.ws_row = static_cast<unsigned short>(rows);
     size.ws_col = static_cast<unsigned short>(columns);
     if (master_ >= 0) ioctl(master_, TIOCSWINSZ, &size);
+}
+
+void PtySession::write_as_another_program(std::string_view bytes)
+{
+    if (slave_ >= 0) write_all(slave_, bytes);
 }
 
 termios PtySession::current_termios() const

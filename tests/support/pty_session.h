@@ -51,6 +51,8 @@ public:
         // had left them: "abc" starts the child mid-row, rows - 1 line ends
         // start it on the bottom row.
         std::string prefill;
+        // false: the emulator answers no query, as some terminals never do.
+        bool answer_queries = true;
     };
 
     PtySession(const std::string& program, std::vector<std::string> arguments, Options options);
@@ -107,6 +109,9 @@ public:
 
     // Changes the terminal's size; the child gets SIGWINCH.
     void resize(int columns, int rows);
+    // Writes to the terminal as another program on it would (a shell while
+    // the child is stopped).
+    void write_as_another_program(std::string_view bytes);
 
     // --- Terminal settings ---------------------------------------------------
     // The settings the terminal had before the child started.
@@ -145,6 +150,7 @@ private:
     VTerm* vterm_ = nullptr;
     VTermScreen* screen_ = nullptr;
     std::string output_;
+    bool answer_queries_;
     std::string replies_;
     int scrolled_rows_ = 0;
 };

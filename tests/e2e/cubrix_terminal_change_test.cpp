@@ -1,0 +1,85 @@
+// The real cubrix binary while its terminal changes under it: a resize that
+// moves the cursor's row, a stop while the screen scrolls and a continue, and
+// a terminal that never answers where the cursor stands.
+#include <csignal>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/cubrix_session_test.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string credits = "Versions 1.0, 1.1, 1.2 created by Pelloran using Quillex.";
+
+class TerminalChangeTest : public CubrixSessionTest {
+protected:
+    bool shows_row(const std::string& text) const
+    {
+        for (int row = 1; row <= cubrix->rows(); ++row)
+            if (cubrix->line(row) == text) return true;
+        return false;
+    }
+
+    // 3 and Enter, typed where the cursor now stands, are taken whole: the
+    // credits follow, and a row shows the text with the 3 behind it.
+    void expect_three_taken(const std::string& row_before_the_answer)
+    {
+        cubrix->send("3\r");
+        ASSERT_TRUE(cubrix->wait_for_text(credits)) << cubrix->screen();
+        EXPECT_TRUE(shows_row(row_before_the_answer + "3")) << cubrix->screen();
+    }
+};
+
+// The row the line began on is gone: the next key must not be taken for a
+// wrap of the line's own.
+TEST_F(TerminalChangeTest, ResizeThatMovesTheCursorsRowLosesNoKey)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    // Ten blank answers: the prompt moves down to row 13.
+    for (int i = 0; i < 10; ++i) cubrix->send("\r");
+    ASSERT_NO_FATAL_FAILURE(expect_cursor(59, 13));
+    cubrix->resize(80, 12);
+    cubrix->pump_for(300ms);
+    ASSERT_EQ(cubrix->cursor_column(), 59);
+    ASSERT_LT(cubrix->cursor_row(), 13) << "the emulator should have moved the cursor up\n" << cubrix->screen();
+    expect_three_taken(menu_prompt);
+}
+
+TEST_F(TerminalChangeTest, StopWhileTheScreenScrollsThenContinueLosesNoKey)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    cubrix->send_signal(SIGSTOP);
+    cubrix->pump_for(100ms);
+    // A shell writes its lines meanwhile: the cursor ends in column 1 of
+    // the bottom row, and the prompt's row scrolls away.
+    cubrix->write_as_another_program(std::string(30, '\n'));
+    ASSERT_TRUE(cubrix->wait_until([&] { return cubrix->cursor_row() == 25 && cubrix->cursor_column() == 1; }))
+        << cubrix->screen();
+    cubrix->send_signal(SIGCONT);
+    cubrix->pump_for(300ms);
+    // The line goes on where the terminal now shows the cursor.
+    expect_three_taken("");
+}
+
+// A terminal that never answers: after a resize the tracked position is
+// kept (on the new screen), so Backspace still erases what was typed.
+TEST_F(TerminalChangeTest, ResizeAtATerminalThatNeverAnswersKeepsErasing)
+{
+    PtySession::Options options;
+    options.answer_queries = false;
+    cubrix = std::make_unique<PtySession>(CUBRIX_PATH, std::move(options));
+    ASSERT_TRUE(cubrix->started());
+    ASSERT_NO_FATAL_FAILURE(expect_cursor(59, 3));
+    cubrix->send("12");
+    ASSERT_NO_FATAL_FAILURE(expect_row(3, menu_prompt + "12"));
+    cubrix->resize(80, 20);
+    cubrix->pump_for(300ms);
+    cubrix->send("\x7f\x7f");
+    ASSERT_NO_FATAL_FAILURE(expect_row(3, menu_row));
+    expect_three_taken(menu_prompt);
+}
+
+}  // namespace
