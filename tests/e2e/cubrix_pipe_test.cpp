@@ -1,6 +1,7 @@
 // The real cubrix binary with a script of answers piped in and its
 // transcript written to a file.
 #include <regex>
+#include <tuple>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -155,5 +156,70 @@ INSTANTIATE_TEST_SUITE_P(Ends, EndOfInputTest,
         // At the notice it ends the wait; the code of the Ctrl-C stands.
         EndCase{"AtTheNotice", "\x03", title + menu_prompt + "<Ctrl-C>\n\nPress any key...\n", 1}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// A transcript row is what the screen shows when the output leaves it:
+// characters erased with Backspace or Left, or cleared with Esc, are gone;
+// what the row rule leaves stays. The same from a pipe and from a file.
+struct HonestRowCase {
+    const char* name;
+    std::string keys;                // at the first menu prompt, before 4 closes
+    std::vector<std::string> lines;  // the transcript from its third line on
+    friend void PrintTo(const HonestRowCase& c, std::ostream* os) { *os << c.name; }
+};
+
+std::vector<std::string> lines_of(const std::string& transcript)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (auto end = transcript.find('\n'); end != std::string::npos; end = transcript.find('\n', start)) {
+        lines.push_back(transcript.substr(start, end - start));
+        start = end + 1;
+    }
+    if (start < transcript.size()) lines.push_back(transcript.substr(start) + "(no line end)");
+    return lines;
+}
+
+class HonestRowTest : public ::testing::TestWithParam<std::tuple<HonestRowCase, bool>> {};
+
+TEST_P(HonestRowTest, RowShowsWhatTheScreenShowed)
+{
+    const auto& [c, from_file] = GetParam();
+    PipedOptions options;
+    options.input_is_file = from_file;
+    auto run = run_piped(CUBRIX_PATH, c.keys + "4\n", options);
+    ASSERT_TRUE(run.status) << "still running:\n" << run.transcript;
+    EXPECT_TRUE(run.status->is_code(0)) << run.status->describe() << run.errors;
+    auto lines = lines_of(run.transcript);
+    ASSERT_GE(lines.size(), 2 + c.lines.size()) << run.transcript;
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.begin() + 2 + static_cast<long>(c.lines.size())),
+              c.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, HonestRowTest,
+    ::testing::Combine(
+        ::testing::Values(
+            HonestRowCase{"Backspace", "34\b\b3\n", {menu_prompt + "3", ""}},
+            HonestRowCase{"Left", "12\x1b[D3\n", {menu_prompt + "13", ""}},
+            // The prompt's own trailing blank stays: cubrix wrote it.
+            HonestRowCase{"Esc", "45\x1b", {menu_prompt, "", menu_prompt + "4"}},
+            HonestRowCase{"RowRule", std::string(22, '1'), {menu_prompt + std::string(22, '1'), menu_prompt + "4"}}),
+        ::testing::Bool()),
+    [](const auto& p) { return std::string(std::get<0>(p.param).name) + (std::get<1>(p.param) ? "FromAFile" : "FromAPipe"); });
+
+// The LF of a CR LF belongs to its Enter only once the next key is read: a
+// run that ends on the Enter leaves the same bytes from a pipe and a file.
+TEST(ScriptInputTest, PipeAndFileLeaveTheSameBytesBehind)
+{
+    for (bool from_file : {false, true}) {
+        SCOPED_TRACE(from_file ? "file" : "pipe");
+        PipedOptions options;
+        options.input_is_file = from_file;
+        auto run = run_piped(CUBRIX_PATH, "\x03\r\nREST\n", options);
+        ASSERT_TRUE(run.status) << "still running:\n" << run.transcript;
+        EXPECT_TRUE(run.status->is_code(1)) << run.status->describe();
+        EXPECT_EQ(run.unread_input, "\nREST\n");
+    }
+}
 
 } // namespace

@@ -186,7 +186,40 @@ TEST_F(CubrixTest, CtrlCEndsWithTheNoticeAndLeavesLaterKeysUnread)
     EXPECT_EQ(cubrix->unread_input(), "b");
     EXPECT_EQ(cubrix->line(5), "Press any key...");
     EXPECT_EQ(cubrix->line(6), "");
+    // The shell's prompt gets a row of its own.
+    EXPECT_EQ(cubrix->cursor_column(), 1) << cubrix->screen();
+    EXPECT_EQ(cubrix->cursor_row(), 6) << cubrix->screen();
 }
+
+// TERM=dumb (an editor's shell buffer): no escape sequence ever, erasing
+// with Backspace, blank, Backspace, box characters in ASCII or UTF-8, the
+// tones as a bell; the keyboard is raw all the same.
+class DumbTerminalTest : public CubrixTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(DumbTerminalTest, GetsNoEscapeSequences)
+{
+    PtySession::Options options;
+    options.term = "dumb";
+    options.lang = GetParam();
+    cubrix = std::make_unique<PtySession>(CUBRIX_PATH, std::move(options));
+    ASSERT_TRUE(cubrix->started());
+    ASSERT_NO_FATAL_FAILURE(expect_cursor(59, 3));
+    ASSERT_TRUE(cubrix->wait_for_raw_mode());
+    key("125", 3, menu_prompt + "125");
+    key(erase_key, 3, menu_prompt + "12");
+    ASSERT_NO_FATAL_FAILURE(expect_cursor(61, 3));
+    key("x\r", 6, menu_row);
+    const std::string corner = GetParam() == "C" ? "--+" : "──┘";
+    expect_rows(3, {menu_prompt + "12x", std::string(39, ' ') + "[Invalid character]" + corner, "", menu_row});
+    ASSERT_NO_FATAL_FAILURE(expect_cursor(59, 6));
+    close_from_menu(6);
+    EXPECT_EQ(cubrix->output().find('\x1b'), std::string::npos) << "an escape sequence was written";
+    EXPECT_NE(cubrix->output().find("5\b \b"), std::string::npos);
+    EXPECT_NE(cubrix->output().find('\a'), std::string::npos) << "the tones should ring the bell";
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, DumbTerminalTest, ::testing::Values("C.UTF-8", "C"),
+    [](const auto& p) { return p.param == "C" ? std::string("Ascii") : std::string("Utf8"); });
 
 TEST_F(CubrixTest, WaitingAtAPromptUsesNoCpu)
 {

@@ -98,4 +98,14 @@ TEST_F(PipedDialogueTest, EachPromptArrivesBeforeItsAnswerIsWaitedFor) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+// A driver that sends Esc and waits for what it does gets the answer: the
+// Esc takes effect after the short Esc time, though the pipe stays open.
+TEST_F(PipedDialogueTest, LoneEscIsAnsweredWhileThePipeStaysOpen) {
+    ASSERT_TRUE(arrives("4.Close: ")) << "seen so far:\n" << seen;
+    seen.clear();
+    answer("\x1b");
+    // Esc answers 0: the menu is asked again.
+    EXPECT_TRUE(arrives("4.Close: ")) << "seen so far:\n" << seen;
+}
+
 }  // namespace

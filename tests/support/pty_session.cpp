@@ -509,10 +509,16 @@ PipedRun run_piped(const std::string& program, std::string_view input, const Pip
 {
     PipedRun run;
     int in[2];
-    if (pipe2(in, O_CLOEXEC) != 0) return run;
-    if (input.size() > 65536) fcntl(in[1], F_SETPIPE_SZ, static_cast<int>(input.size()));
-    write_all(in[1], input);
-    close(in[1]);
+    if (options.input_is_file) {
+        in[0] = anonymous_file();
+        write_all(in[0], input);
+        lseek(in[0], 0, SEEK_SET);
+    } else {
+        if (pipe2(in, O_CLOEXEC) != 0) return run;
+        if (input.size() > 65536) fcntl(in[1], F_SETPIPE_SZ, static_cast<int>(input.size()));
+        write_all(in[1], input);
+        close(in[1]);
+    }
     int out = anonymous_file();
     int err = anonymous_file();
 
@@ -542,7 +548,8 @@ PipedRun run_piped(const std::string& program, std::string_view input, const Pip
         }
         run.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
     }
-    // Only now: the flag is shared with the child's descriptor.
+    // Only now: the flag and the offset are shared with the child's
+    // descriptor.
     fcntl(in[0], F_SETFL, fcntl(in[0], F_GETFL) | O_NONBLOCK);
     run.unread_input = read_available(in[0]);
     run.transcript = read_whole_file(out);

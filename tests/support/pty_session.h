@@ -155,8 +155,9 @@ private:
     int scrolled_rows_ = 0;
 };
 
-// A program run with a pipe as its standard input and a regular file as its
-// standard output, in its own session with no controlling terminal.
+// A program run with a pipe (or a file) as its standard input and a regular
+// file as its standard output, in its own session with no controlling
+// terminal.
 struct PipedRun {
     std::optional<ExitStatus> status; // nothing when it had to be killed
     std::string transcript;           // everything written to standard output
@@ -166,6 +167,9 @@ struct PipedRun {
 };
 
 struct PipedOptions {
+    // The input as a regular file instead of a pipe; unread_input is then
+    // what lies past the offset the program left.
+    bool input_is_file = false;
     std::string lang = "C.UTF-8";
     std::vector<std::string> environment;
     std::chrono::milliseconds timeout = std::chrono::seconds{10};
