@@ -497,16 +497,10 @@ std::optional<int> wait_child(pid_t pid, std::chrono::milliseconds timeout)
     return result;
 }
 
-} // namespace
-
-PipedRun run_piped(const std::string& program, std::string_view input, const PipedOptions& options)
+// Runs the program with `in` as its standard input; fills in all but the
+// unread input.
+void run_with_input(const std::string& program, int in, const PipedOptions& options, PipedRun& run)
 {
-    PipedRun run;
-    int in[2];
-    if (pipe2(in, O_CLOEXEC) != 0) return run;
-    if (input.size() > 65536) fcntl(in[1], F_SETPIPE_SZ, static_cast<int>(input.size()));
-    write_all(in[1], input);
-    close(in[1]);
     int out = anonymous_file();
     int err = anonymous_file();
 
@@ -520,7 +514,7 @@ PipedRun run_piped(const std::string& program, std::string_view input, const Pip
     if (pid == 0) {
         reset_signals_in_child();
         setsid();
-        dup2(in[0], STDIN_FILENO);
+        dup2(in, STDIN_FILENO);
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
         execve(program.c_str(), argv.data(), envp.data());
@@ -536,13 +530,33 @@ PipedRun run_piped(const std::string& program, std::string_view input, const Pip
         }
         run.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
     }
+    run.transcript = read_whole_file(out);
+    run.errors = read_whole_file(err);
+    close(out);
+    close(err);
+}
+
+} // namespace
+
+PipedRun run_piped(const std::string& program, std::string_view input, const PipedOptions& options)
+{
+    PipedRun run;
+    int in[2];
+    if (pipe2(in, O_CLOEXEC) != 0) return run;
+    if (input.size() > 65536) fcntl(in[1], F_SETPIPE_SZ, static_cast<int>(input.size()));
+    write_all(in[1], input);
+    close(in[1]);
+    run_with_input(program, in[0], options, run);
     // Only now: the flag is shared with the child's descriptor.
     fcntl(in[0], F_SETFL, fcntl(in[0], F_GETFL) | O_NONBLOCK);
     run.unread_input = read_available(in[0]);
-    run.transcript = read_whole_file(out);
-    run.errors = read_whole_file(err);
     close(in[0]);
-    close(out);
-    close(err);
+    return run;
+}
+
+PipedRun run_piped(const std::string& program, int input_fd, const PipedOptions& options)
+{
+    PipedRun run;
+    run_with_input(program, input_fd, options, run);
     return run;
 }

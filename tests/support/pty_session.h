@@ -166,3 +166,6 @@ struct PipedOptions {
 };
 
 PipedRun run_piped(const std::string& program, std::string_view input, const PipedOptions& options = {});
+// The same with an input already open, left open and where the program
+// left it; unread_input stays empty, the caller reads on from input_fd.
+PipedRun run_piped(const std::string& program, int input_fd, const PipedOptions& options = {});
