@@ -230,7 +230,7 @@ PtySession::PtySession(const std::string& program, std::vector<std::string> argu
         setsid();
         ioctl(slave_, TIOCSCTTY, 0);
         dup2(slave_, STDIN_FILENO);
-        dup2(slave_, STDOUT_FILENO);
+        dup2(options.output_fd >= 0 ? options.output_fd : slave_, STDOUT_FILENO);
         dup2(slave_, STDERR_FILENO);
         execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
@@ -325,6 +325,16 @@ void PtySession::pump_for(std::chrono::milliseconds duration)
 bool PtySession::wait_for_raw_mode(std::chrono::milliseconds timeout)
 {
     return wait_until([&] { return (current_termios().c_lflag & ICANON) == 0; }, timeout);
+}
+
+bool PtySession::wait_for_keys_read(std::chrono::milliseconds timeout)
+{
+    return wait_until(
+        [&] {
+            int waiting = -1;
+            return slave_ >= 0 && ioctl(slave_, FIONREAD, &waiting) == 0 && waiting == 0;
+        },
+        timeout);
 }
 
 void PtySession::send(std::string_view bytes)

@@ -51,6 +51,9 @@ public:
         // had left them: "abc" starts the child mid-row, rows - 1 line ends
         // start it on the bottom row.
         std::string prefill;
+        // When not -1, the child's standard output goes to this descriptor
+        // instead of the terminal; its keys and standard error stay there.
+        int output_fd = -1;
     };
 
     PtySession(const std::string& program, std::vector<std::string> arguments, Options options);
@@ -84,6 +87,9 @@ public:
     void pump_for(std::chrono::milliseconds duration);
     // Waits until the child has put the terminal in raw mode (no ICANON).
     bool wait_for_raw_mode(std::chrono::milliseconds timeout = std::chrono::seconds{5});
+    // Waits until the terminal holds no typed byte that the child has not
+    // read. Bytes sent a moment ago may not have reached it yet.
+    bool wait_for_keys_read(std::chrono::milliseconds timeout = std::chrono::seconds{5});
 
     // Every byte the child has written so far, as written.
     const std::string& output() const { return output_; }
