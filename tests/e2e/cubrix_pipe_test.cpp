@@ -1,10 +1,13 @@
-// The real cubrix binary with a script of answers piped in and its
-// transcript written to a file.
+// The real cubrix binary with a script of answers piped in (or in a file)
+// and its transcript written to a file.
+#include <cstdlib>
 #include <regex>
 #include <tuple>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -221,5 +224,71 @@ TEST(ScriptInputTest, PipeAndFileLeaveTheSameBytesBehind)
         EXPECT_EQ(run.unread_input, "\nREST\n");
     }
 }
+
+// A script file that a shell shares out among several readers, as in
+// { read first; cubrix; cat; } < file: cubrix starts where the first reader
+// stopped, and the next one gets exactly the bytes after the last key
+// cubrix took.
+struct SharedFileCase {
+    const char* name;
+    std::string keys;      // what cubrix takes
+    std::string rest;      // what follows, for the next reader
+    int code;
+    std::string beginning; // how the transcript begins
+    friend void PrintTo(const SharedFileCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SharedScriptFileTest : public ::testing::TestWithParam<SharedFileCase> {};
+
+// An unnamed regular file holding the bytes, its offset at 0.
+int file_holding(const std::string& bytes)
+{
+    const char* directory = std::getenv("TMPDIR");
+    std::string path = std::string(directory != nullptr && *directory != '\0' ? directory : "/tmp")
+                     + "/cubrix-script-XXXXXX";
+    int fd = mkstemp(path.data());
+    if (fd < 0) return fd;
+    unlink(path.c_str());
+    if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) || lseek(fd, 0, SEEK_SET) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+std::string read_rest(int fd)
+{
+    std::string result;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) result.append(buffer, static_cast<std::size_t>(n));
+    return result;
+}
+
+TEST_P(SharedScriptFileTest, NextReaderGetsTheBytesAfterTheLastKeyTaken)
+{
+    const auto& c = GetParam();
+    const std::string first_line = "someone else's line\n";
+    const int fd = file_holding(first_line + c.keys + c.rest);
+    ASSERT_GE(fd, 0);
+    std::string first(first_line.size(), '\0');
+    ASSERT_EQ(read(fd, first.data(), first.size()), static_cast<ssize_t>(first.size()));
+
+    auto run = run_piped(CUBRIX_PATH, fd);
+    ASSERT_TRUE(run.status) << "still running:\n" << run.transcript;
+    EXPECT_TRUE(run.status->is_code(c.code)) << run.status->describe() << run.errors;
+    EXPECT_TRUE(run.transcript.starts_with(c.beginning)) << run.transcript;
+    EXPECT_EQ(lseek(fd, 0, SEEK_CUR), static_cast<off_t>(first_line.size() + c.keys.size()));
+    EXPECT_EQ(read_rest(fd), c.rest);
+    close(fd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, SharedScriptFileTest,
+    ::testing::Values(
+        // The closing key is waited for, not taken.
+        SharedFileCase{"ClosedByTheNextKey", "3\n4\n", "k\nfor the next reader\n", 0, title + menu_prompt + "3\n"},
+        // At the notice exactly one key is taken.
+        SharedFileCase{"EndedByCtrlC", "7\x03" "a", "b\nfor the next reader\n", 1,
+                       title + menu_prompt + "7<Ctrl-C>\n"}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 } // namespace

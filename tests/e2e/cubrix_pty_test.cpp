@@ -1,9 +1,12 @@
 // The real cubrix binary in a pseudo-terminal, read by libvterm.
 #include <csignal>
+#include <cstdlib>
 #include <memory>
 #include <regex>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -247,5 +250,55 @@ TEST_P(CubrixSignalTest, TerminalIsRestoredWhenTheRunIsEndedBySignal)
 
 INSTANTIATE_TEST_SUITE_P(Signals, CubrixSignalTest, ::testing::Values(SIGTERM, SIGHUP),
     [](const auto& p) { return std::string(sigabbrev_np(p.param)); });
+
+// An unnamed regular file.
+int unnamed_file()
+{
+    const char* directory = std::getenv("TMPDIR");
+    std::string path = std::string(directory != nullptr && *directory != '\0' ? directory : "/tmp")
+                     + "/cubrix-screen-XXXXXX";
+    int fd = mkstemp(path.data());
+    if (fd >= 0) unlink(path.c_str());
+    return fd;
+}
+
+// Read without moving the offset that the child writes at.
+std::string contents_of(int fd)
+{
+    std::string result;
+    char buffer[4096];
+    for (ssize_t n; (n = pread(fd, buffer, sizeof buffer, static_cast<off_t>(result.size()))) > 0;)
+        result.append(buffer, static_cast<std::size_t>(n));
+    return result;
+}
+
+// Keys from a person at the terminal, the screen a file: a signal while a
+// line is being typed still leaves its echo in the file, with no line end
+// made up behind it, and the terminal as it was.
+TEST(CubrixScreenInAFileTest, SignalWhileALineIsTypedKeepsItsEcho)
+{
+    const int screen = unnamed_file();
+    ASSERT_GE(screen, 0);
+    PtySession::Options options;
+    options.output_fd = screen;
+    PtySession cubrix(CUBRIX_PATH, options);
+    ASSERT_TRUE(cubrix.started());
+    ASSERT_TRUE(cubrix.wait_for_raw_mode());
+    // Keys typed before the prompt would be type-ahead.
+    ASSERT_TRUE(cubrix.wait_until([&] { return contents_of(screen).ends_with(menu_prompt); })) << contents_of(screen);
+
+    cubrix.send("12");
+    // The echo may wait in the program for a line end; a moment is enough
+    // for the keys to be read.
+    cubrix.wait_until([&] { return contents_of(screen).ends_with("12"); }, 300ms);
+    ASSERT_TRUE(cubrix.wait_for_keys_read());
+    cubrix.send_signal(SIGTERM);
+    auto status = cubrix.wait_exit();
+    ASSERT_TRUE(status) << "still running";
+    EXPECT_TRUE(status->is_signal(SIGTERM)) << status->describe();
+    EXPECT_EQ(contents_of(screen), "Cubrix Version 1.2\n\n" + menu_prompt + "12");
+    EXPECT_TRUE(cubrix.termios_restored());
+    close(screen);
+}
 
 } // namespace

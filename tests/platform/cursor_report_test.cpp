@@ -19,6 +19,29 @@ TEST(CursorReportTest, AnswerIsFoundAmongTypedKeys) {
     EXPECT_EQ(r.column, 34);
 }
 
+// Rows and columns of every size a terminal may have, up to five digits.
+TEST(CursorReportTest, AnswersWithNumbersOfAnySizeAreRead) {
+    struct Case {
+        std::string bytes;
+        std::size_t length;
+        int row;
+        int column;
+    };
+    const Case cases[] = {
+        {"\x1b[1;1R", 6, 1, 1},
+        {"\x1b[1200;1000R", 12, 1200, 1000},
+        {"\x1b[99999;10000R", 14, 99999, 10000},
+    };
+    for (const auto& c : cases) {
+        cursor_report r = find("x" + c.bytes + "y");
+        ASSERT_TRUE(r.found) << c.bytes;
+        EXPECT_EQ(r.start, 1u) << c.bytes;
+        EXPECT_EQ(r.length, c.length) << c.bytes;
+        EXPECT_EQ(r.row, c.row) << c.bytes;
+        EXPECT_EQ(r.column, c.column) << c.bytes;
+    }
+}
+
 TEST(CursorReportTest, IncompleteOrMalformedAnswersAreNotTaken) {
     for (std::string bytes : {"\x1b[12;3", "\x1b[12R", "\x1b[;5R", "\x1b[0;5R", "\x1b[1;2;3R", "\x1b[3~",
                               "\x1b[1;5D", ""}) {

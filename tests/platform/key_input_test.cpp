@@ -119,6 +119,21 @@ TEST_F(PipeInputTest, WaitingWithNothingWrittenYetIsFalse) {
     EXPECT_EQ(left_in_pipe(), 1);
 }
 
+// The answer of a very large terminal, between keys typed before and after
+// it: the answer is taken out, the keys decode in their order, and nothing
+// past the answer is read meanwhile.
+TEST_F(PipeInputTest, CursorReportIsTakenFromAmongTypedKeys) {
+    write_all(ends[1], "a\x1b[D\x1b[1200;1000Rb");
+    int row = 0;
+    int column = 0;
+    ASSERT_TRUE(key_input_take_cursor_report(1000, row, column));
+    EXPECT_EQ(row, 1200);
+    EXPECT_EQ(column, 1000);
+    EXPECT_EQ(left_in_pipe(), 1);
+    EXPECT_EQ(read_keys(4), (std::vector<int>{'a', 0, 75, 'b'}));
+    EXPECT_EQ(left_in_pipe(), 0);
+}
+
 int blocks = 0;
 void count_block() { ++blocks; }
 

@@ -338,6 +338,17 @@ TEST_F(ProbeTest, SequenceSplitAcrossReadsDecodesTheSame)
     EXPECT_NE(m[1], "77");
 }
 
+// A person who presses Esc and then types "[D" is well past the pause a
+// terminal leaves between the bytes of one key: three keys, not a Left arrow.
+TEST_F(ProbeTest, EscFollowedByKeysAfterAPauseIsALoneEsc)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    probe->send("\x1b");
+    probe->pump_for(100ms);
+    probe->send("[D");
+    EXPECT_EQ(echo_so_far(), "27 91 68");
+}
+
 // --- The terminal given back -----------------------------------------------------
 
 class SignalTest : public ProbeTest, public ::testing::WithParamInterface<int> {};

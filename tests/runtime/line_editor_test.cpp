@@ -284,6 +284,40 @@ TEST_F(LineEditor, StoresAtMost256CharactersEvenAfterAnErase)
     }
 }
 
+// Once the line has reached 256 it stores no more, and the typed count and
+// the stored length part; Right goes by the count, as the cursor does.
+TEST_F(LineEditor, OnceTheLineStoresNoMoreRightCopiesAtTheTypedCount)
+{
+    std::string previous;
+    for (int i = 0; i < 300; ++i) {
+        previous += static_cast<char>('A' + i % 26);
+    }
+    std::string typed;
+    for (int i = 0; i < 260; ++i) {
+        typed += static_cast<char>('a' + i % 26);
+    }
+    std::string ten_erased;
+    for (int i = 0; i < 10; ++i) {
+        ten_erased += keys::backspace;
+    }
+    vc::type(previous + "\r");
+    // 250 stored after the erase; 789 and the recalled characters are only
+    // echoed.
+    vc::type(typed + ten_erased + "789" + keys::right + keys::right + "\r");
+    std::string line;
+    vc::run([&] {
+        console_move_cursor(1, 25);
+        (void)read_line();
+        console_move_cursor(1, 25);
+        line = read_line().chars();
+    });
+    EXPECT_EQ(line, typed.substr(0, 250));
+    // Characters 240 to 249 begin the row; the count stood at 253 for the
+    // first Right.
+    EXPECT_EQ(vc::line(24), typed.substr(240, 10) + "789" + previous.substr(253, 2));
+    EXPECT_EQ(text_equals(recall_line, typed.substr(0, 250).c_str()), 1);
+}
+
 TEST_F(LineEditor, EndOfInputAtAPromptEndsTheRunQuietlyWithCodeOne)
 {
     const auto outcome = read_after("> ", "12");

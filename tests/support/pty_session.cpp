@@ -230,7 +230,7 @@ PtySession::PtySession(const std::string& program, std::vector<std::string> argu
         setsid();
         ioctl(slave_, TIOCSCTTY, 0);
         dup2(slave_, STDIN_FILENO);
-        dup2(slave_, STDOUT_FILENO);
+        dup2(options.output_fd >= 0 ? options.output_fd : slave_, STDOUT_FILENO);
         dup2(slave_, STDERR_FILENO);
         execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
@@ -326,6 +326,16 @@ void PtySession::pump_for(std::chrono::milliseconds duration)
 bool PtySession::wait_for_raw_mode(std::chrono::milliseconds timeout)
 {
     return wait_until([&] { return (current_termios().c_lflag & ICANON) == 0; }, timeout);
+}
+
+bool PtySession::wait_for_keys_read(std::chrono::milliseconds timeout)
+{
+    return wait_until(
+        [&] {
+            int waiting = -1;
+            return slave_ >= 0 && ioctl(slave_, FIONREAD, &waiting) == 0 && waiting == 0;
+        },
+        timeout);
 }
 
 void PtySession::send(std::string_view bytes)
@@ -503,6 +513,45 @@ std::optional<int> wait_child(pid_t pid, std::chrono::milliseconds timeout)
     return result;
 }
 
+// Runs the program with `in` as its standard input; fills in all but the
+// unread input.
+void run_with_input(const std::string& program, int in, const PipedOptions& options, PipedRun& run)
+{
+    int out = anonymous_file();
+    int err = anonymous_file();
+
+    std::vector<std::string> argv_strings{program};
+    auto env_strings = child_environment(options.lang, "", options.environment);
+    auto argv = pointers(argv_strings);
+    auto envp = pointers(env_strings);
+
+    auto start = Clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        reset_signals_in_child();
+        setsid();
+        dup2(in, STDIN_FILENO);
+        dup2(out, STDOUT_FILENO);
+        dup2(err, STDERR_FILENO);
+        execve(program.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    if (pid > 0) {
+        auto status = wait_child(pid, options.timeout);
+        if (!status) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        } else {
+            run.status = ExitStatus::from_wait(*status);
+        }
+        run.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    }
+    run.transcript = read_whole_file(out);
+    run.errors = read_whole_file(err);
+    close(out);
+    close(err);
+}
+
 } // namespace
 
 PipedRun run_piped(const std::string& program, std::string_view input, const PipedOptions& options)
@@ -519,43 +568,18 @@ PipedRun run_piped(const std::string& program, std::string_view input, const Pip
         write_all(in[1], input);
         close(in[1]);
     }
-    int out = anonymous_file();
-    int err = anonymous_file();
-
-    std::vector<std::string> argv_strings{program};
-    auto env_strings = child_environment(options.lang, "", options.environment);
-    auto argv = pointers(argv_strings);
-    auto envp = pointers(env_strings);
-
-    auto start = Clock::now();
-    pid_t pid = fork();
-    if (pid == 0) {
-        reset_signals_in_child();
-        setsid();
-        dup2(in[0], STDIN_FILENO);
-        dup2(out, STDOUT_FILENO);
-        dup2(err, STDERR_FILENO);
-        execve(program.c_str(), argv.data(), envp.data());
-        _exit(127);
-    }
-    if (pid > 0) {
-        auto status = wait_child(pid, options.timeout);
-        if (!status) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        } else {
-            run.status = ExitStatus::from_wait(*status);
-        }
-        run.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-    }
-    // Only now: the flag and the offset are shared with the child's
+    run_with_input(program, in[0], options, run);
+    // Only now: the flag and a file's offset are shared with the child's
     // descriptor.
     fcntl(in[0], F_SETFL, fcntl(in[0], F_GETFL) | O_NONBLOCK);
     run.unread_input = read_available(in[0]);
-    run.transcript = read_whole_file(out);
-    run.errors = read_whole_file(err);
     close(in[0]);
-    close(out);
-    close(err);
+    return run;
+}
+
+PipedRun run_piped(const std::string& program, int input_fd, const PipedOptions& options)
+{
+    PipedRun run;
+    run_with_input(program, input_fd, options, run);
     return run;
 }

@@ -51,6 +51,9 @@ public:
         // had left them: "abc" starts the child mid-row, rows - 1 line ends
         // start it on the bottom row.
         std::string prefill;
+        // When not -1, the child's standard output goes to this descriptor
+        // instead of the terminal; its keys and standard error stay there.
+        int output_fd = -1;
         // false: the emulator answers no query, as some terminals never do.
         bool answer_queries = true;
     };
@@ -86,6 +89,9 @@ public:
     void pump_for(std::chrono::milliseconds duration);
     // Waits until the child has put the terminal in raw mode (no ICANON).
     bool wait_for_raw_mode(std::chrono::milliseconds timeout = std::chrono::seconds{5});
+    // Waits until the terminal holds no typed byte that the child has not
+    // read. Bytes sent a moment ago may not have reached it yet.
+    bool wait_for_keys_read(std::chrono::milliseconds timeout = std::chrono::seconds{5});
 
     // Every byte the child has written so far, as written.
     const std::string& output() const { return output_; }
@@ -155,9 +161,8 @@ private:
     int scrolled_rows_ = 0;
 };
 
-// A program run with a pipe (or a file) as its standard input and a regular
-// file as its standard output, in its own session with no controlling
-// terminal.
+// A program run with a pipe as its standard input and a regular file as its
+// standard output, in its own session with no controlling terminal.
 struct PipedRun {
     std::optional<ExitStatus> status; // nothing when it had to be killed
     std::string transcript;           // everything written to standard output
@@ -176,3 +181,6 @@ struct PipedOptions {
 };
 
 PipedRun run_piped(const std::string& program, std::string_view input, const PipedOptions& options = {});
+// The same with an input already open, left open and where the program
+// left it; unread_input stays empty, the caller reads on from input_fd.
+PipedRun run_piped(const std::string& program, int input_fd, const PipedOptions& options = {});
