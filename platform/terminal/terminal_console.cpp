@@ -107,8 +107,9 @@ void query_cursor() {
 // answer, where it stood before them, is added when a position is first
 // needed. Without an answer the cursor is taken to have started in column
 // 1 of the bottom row, where a shell's prompt most often leaves it; cursor
-// moves are relative, so a wrong row only shifts the reported row. After the first line end the column is exact; the terminal itself
-// wrapped the start's row wherever it ran past the last column.
+// moves are relative, so a wrong row only shifts the reported row. After
+// the first line end the column is exact; the terminal itself wrapped the
+// start's row wherever it ran past the last column.
 bool answer_pending = false;
 bool column_exact = false;
 // Cells written on the start's row before its first line end.
@@ -239,14 +240,14 @@ void sleep_ms(int milliseconds) {
     }
 }
 
-}  // namespace
-
 // TERM=dumb: a terminal that shows escape sequences as garbage (an
 // editor's shell buffer, some consoles).
 bool terminal_is_dumb() {
     const char* term = std::getenv("TERM");
     return term != nullptr && std::strcmp(term, "dumb") == 0;
 }
+
+}  // namespace
 
 void console_start() {
     if (started) return;
