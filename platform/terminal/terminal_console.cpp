@@ -168,6 +168,17 @@ void take_signal_notes() {
     if (signal_guard_take_resume()) cursor_resync = keyboard_is_terminal && screen_is_terminal;
 }
 
+// The terminal's settings and its screen are the job's only while it is
+// the terminal's foreground job. Where nothing can make it wait for that,
+// it leaves the terminal as it is.
+[[noreturn]] void not_in_foreground() {
+    finished = true;
+    terminal_mode_give_back();
+    constexpr char message[] = "cubrix: not the terminal's foreground job\n";
+    [[maybe_unused]] const ssize_t told = write(2, message, sizeof message - 1);
+    _exit(1);
+}
+
 // Before the program blocks for a key: the terminal shows everything, and
 // the cursor is asked for again after a resize or a stop.
 void before_key_wait() {
@@ -227,6 +238,9 @@ void console_start() {
     started = true;
     keyboard_is_terminal = isatty(keyboard_fd) == 1;
     screen_is_terminal = isatty(screen_fd) == 1;
+    // Started in the background: the snapshot must be of the settings the
+    // terminal has once it is this job's.
+    if (keyboard_is_terminal && !terminal_mode_wait_for_foreground(keyboard_fd)) not_in_foreground();
     signal_guard_hold();
 
     int erase_byte = -1;

@@ -19,6 +19,24 @@ int restore_output = -1;
 char restore_bytes[64];
 volatile std::sig_atomic_t restore_length = 0;
 
+// The terminal's settings are this process's to change while its group is
+// the foreground group, and always on a terminal that is not the
+// controlling one, where no job control applies. Async-signal-safe.
+bool owns_terminal(int fd) {
+    const pid_t foreground = tcgetpgrp(fd);
+    return foreground < 0 || foreground == getpgrp();
+}
+
+// Nothing would stop the group for touching the terminal from the
+// background: the kernel lets the call through instead.
+bool sigttou_held_off() {
+    struct sigaction current {};
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    return (sigaction(SIGTTOU, nullptr, &current) == 0 && current.sa_handler != SIG_DFL) ||
+           (sigprocmask(SIG_BLOCK, nullptr, &blocked) == 0 && sigismember(&blocked, SIGTTOU) == 1);
+}
+
 bool apply(const termios& settings) {
     // TCSANOW: nothing typed is thrown away by the change itself.
     while (tcsetattr(keyboard, TCSANOW, &settings) != 0) {
@@ -38,6 +56,23 @@ void write_all(int fd, const char* bytes, std::size_t count) {
 }
 
 }  // namespace
+
+bool terminal_mode_wait_for_foreground(int keyboard_fd) {
+    for (;;) {
+        if (owns_terminal(keyboard_fd)) return true;
+        if (sigttou_held_off()) return false;
+        // From the background the kernel stops the group with SIGTTOU before
+        // it lets a drain through; once continued the call goes on, or a
+        // handler ends it early. A drain changes nothing, however late it
+        // goes through: settings read before the stop and set after it
+        // would undo what the shell set meanwhile. An orphaned group is
+        // never stopped; it gets EIO.
+        const bool through = tcdrain(keyboard_fd) == 0;
+        if (!through && errno != EINTR) return false;
+        // Let through while still in the background: nothing stops it.
+        if (through && !owns_terminal(keyboard_fd)) return false;
+    }
+}
 
 bool terminal_mode_enter(int keyboard_fd) {
     if (tcgetattr(keyboard_fd, &saved_settings) != 0) return false;

@@ -3,6 +3,13 @@
 // was found. Restoring and re-applying are async-signal-safe.
 #pragma once
 
+// Blocks until the process group is the terminal's foreground group. In the
+// background the group is stopped by SIGTTOU, as any job that touches its
+// terminal, and looks again once continued. True at once for a terminal
+// that is not the controlling one. False when nothing would stop it:
+// SIGTTOU ignored or blocked, or an orphaned process group.
+bool terminal_mode_wait_for_foreground(int keyboard_fd);
+
 // Takes the snapshot of the keyboard terminal's settings, then switches it
 // to raw keys. False when fd is not a terminal.
 bool terminal_mode_enter(int keyboard_fd);
