@@ -179,9 +179,18 @@ void take_signal_notes() {
     _exit(1);
 }
 
+// Continued in the background, the job waits stopped until it is in the
+// foreground again, as any job that touches its terminal. The foreground
+// is noted as the process is continued, so a write costs no system call.
+void await_foreground() {
+    if (!terminal_mode_in_foreground() && !terminal_mode_wait_for_foreground(keyboard_fd))
+        not_in_foreground();
+}
+
 // Before the program blocks for a key: the terminal shows everything, and
 // the cursor is asked for again after a resize or a stop.
 void before_key_wait() {
+    await_foreground();
     take_pending_answer();
     take_signal_notes();
     if (cursor_resync && screen_is_terminal && key_input_idle()) {
@@ -251,6 +260,7 @@ void console_start() {
     key_input_open(keyboard_fd, keyboard_is_terminal ? key_source::keyboard : key_source::script,
                    erase_byte);
     output_open(screen_fd, output_lost);
+    if (keyboard_is_terminal && screen_is_terminal) output_before_write(await_foreground);
     flush_deferred = !screen_is_terminal && !keyboard_is_terminal;
     if (flush_deferred) key_input_before_block(flush_if_due);
 

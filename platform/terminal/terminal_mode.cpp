@@ -14,6 +14,7 @@ int keyboard = -1;
 volatile std::sig_atomic_t raw_applied = 0;
 // Set once the run ends: nothing puts raw mode back after that.
 volatile std::sig_atomic_t given_back = 0;
+volatile std::sig_atomic_t in_foreground = 1;
 
 int restore_output = -1;
 char restore_bytes[64];
@@ -59,7 +60,8 @@ void write_all(int fd, const char* bytes, std::size_t count) {
 
 bool terminal_mode_wait_for_foreground(int keyboard_fd) {
     for (;;) {
-        if (owns_terminal(keyboard_fd)) return true;
+        in_foreground = owns_terminal(keyboard_fd);
+        if (in_foreground) return true;
         if (sigttou_held_off()) return false;
         // From the background the kernel stops the group with SIGTTOU before
         // it lets a drain through; once continued the call goes on, or a
@@ -73,6 +75,8 @@ bool terminal_mode_wait_for_foreground(int keyboard_fd) {
         if (through && !owns_terminal(keyboard_fd)) return false;
     }
 }
+
+bool terminal_mode_in_foreground() { return in_foreground != 0; }
 
 bool terminal_mode_enter(int keyboard_fd) {
     if (tcgetattr(keyboard_fd, &saved_settings) != 0) return false;
@@ -108,10 +112,12 @@ void terminal_mode_restore() {
     int saved_errno = errno;
     if (restore_output >= 0)
         write_all(restore_output, restore_bytes, static_cast<std::size_t>(restore_length));
-    if (raw_applied) {
-        // A process in the background may give the terminal back too, so
-        // SIGTTOU must not stop it here; and a stop or a continue must not
-        // put raw mode back between the change and its note.
+    // A shell that took the terminal back when the job stopped has its own
+    // settings there now.
+    if (raw_applied && owns_terminal(keyboard)) {
+        // SIGTTOU must not stop a process on its way out here; and a stop or
+        // a continue must not put raw mode back between the change and its
+        // note.
         sigset_t held;
         sigset_t before;
         sigemptyset(&held);
@@ -132,7 +138,9 @@ void terminal_mode_give_back() {
 
 void terminal_mode_reapply() {
     int saved_errno = errno;
-    if (!given_back && keyboard >= 0 && tcgetpgrp(keyboard) == getpgrp() && apply(raw_settings))
-        raw_applied = 1;
+    if (keyboard >= 0) {
+        in_foreground = owns_terminal(keyboard);
+        if (in_foreground && !given_back && apply(raw_settings)) raw_applied = 1;
+    }
     errno = saved_errno;
 }

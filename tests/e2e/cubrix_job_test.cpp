@@ -3,6 +3,7 @@
 // terminal's foreground job.
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -23,9 +25,22 @@ namespace {
 
 const std::string not_foreground_message = "cubrix: not the terminal's foreground job\r\n";
 
+// The row of the menu prompt after the credits.
+constexpr int second_menu_row = 8;
+
 bool raw_mode(const termios& settings)
 {
     return (settings.c_lflag & (ICANON | ECHO | ISIG)) == 0;
+}
+
+// Whether the process is blocked in that system call: SYS_read where the
+// console waits for the next key, SYS_clock_nanosleep in a pause.
+bool blocked_in(pid_t pid, long call)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    file >> number;
+    return number == call;
 }
 
 class JobTest : public ::testing::Test {
@@ -68,6 +83,40 @@ protected:
         const std::string first = next_report();
         ASSERT_TRUE(first.starts_with("started ")) << first;
         job = std::stoi(first.substr(8));
+    }
+
+    // Started in the foreground and through the credits once, the second
+    // menu prompt waiting for a key: the start's cursor answer is read by
+    // then, and the job is blocked reading the next key, where a stop finds
+    // it when a person is at the keyboard.
+    void start_waiting_at_the_menu(const std::vector<std::string>& options = {})
+    {
+        ASSERT_NO_FATAL_FAILURE(start(options));
+        ASSERT_NO_FATAL_FAILURE(expect_menu_in_raw_mode(3));
+        shell->send("3\r");
+        ASSERT_NO_FATAL_FAILURE(expect_menu_in_raw_mode(second_menu_row));
+        ASSERT_TRUE(shell->wait_until([&] { return blocked_in(job, SYS_read); })) << "not waiting for a key";
+    }
+
+    // Stopped in the pause after Ctrl-C's mark and continued in the
+    // background: the line end and the notice that follow wait to be
+    // written. `written` is how much was written before the stop.
+    void continue_in_the_background_in_the_ctrl_c_pause(std::size_t& written)
+    {
+        ASSERT_NO_FATAL_FAILURE(start_waiting_at_the_menu());
+        shell->send("\x03");
+        ASSERT_TRUE(shell->wait_until([&] {
+            return shell->line(second_menu_row) == menu_prompt + "<Ctrl-C>" && blocked_in(job, SYS_clock_nanosleep);
+        })) << shell->screen();
+        command("stop");
+        ASSERT_EQ(next_change(), "stopped STOP");
+
+        written = shell->output().size();
+        command("bg");
+        EXPECT_EQ(next_change(), "stopped TTOU");
+        shell->pump_for(100ms);
+        EXPECT_EQ(shell->output().substr(written), "");
+        expect_the_shells_settings();
     }
 
     void command(const std::string& line)
@@ -167,12 +216,63 @@ TEST_F(JobTest, StartedInTheBackgroundItWaitsStoppedUntilItIsInTheForeground)
     expect_keys_work_and_close(3);
 }
 
+TEST_F(JobTest, ContinuedInTheBackgroundItWaitsStoppedAndSendsNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(start_waiting_at_the_menu());
+    command("stop");
+    EXPECT_EQ(next_change(), "stopped STOP");
+    expect_the_shells_settings();
+
+    const auto written = shell->output().size();
+    command("bg");
+    EXPECT_EQ(next_change(), "stopped TTOU");
+    shell->pump_for(100ms);
+    // Not even the cursor query, whose answer the shell would read as typed.
+    EXPECT_EQ(shell->output().substr(written), "");
+    expect_the_shells_settings();
+    EXPECT_EQ(shell->unread_input(), "");
+
+    command("fg");
+    ASSERT_NO_FATAL_FAILURE(expect_menu_in_raw_mode(second_menu_row));
+    expect_keys_work_and_close(second_menu_row);
+}
+
+TEST_F(JobTest, ContinuedInTheBackgroundInAPauseItWritesNothingMore)
+{
+    std::size_t written = 0;
+    ASSERT_NO_FATAL_FAILURE(continue_in_the_background_in_the_ctrl_c_pause(written));
+
+    command("fg");
+    ASSERT_TRUE(shell->wait_for_text("Press any key...")) << shell->screen();
+    ASSERT_TRUE(shell->wait_until([&] { return raw_mode(shell->current_termios()); }));
+    shell->send("a");
+    EXPECT_EQ(next_change(), "exited 1");
+    ASSERT_TRUE(shell->wait_exit());
+    EXPECT_TRUE(shell->termios_restored());
+}
+
+TEST_F(JobTest, EndedInTheBackgroundItLeavesTheShellsSettings)
+{
+    ASSERT_NO_FATAL_FAILURE(start_waiting_at_the_menu());
+    command("stop");
+    EXPECT_EQ(next_change(), "stopped STOP");
+    const auto written = shell->output().size();
+
+    command("term");
+    EXPECT_EQ(next_change(), "killed TERM");
+    auto status = shell->wait_exit();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(shell->output().substr(written), "");
+    expect_the_shells_settings();
+}
+
 // Where nothing stops it for touching the terminal from the background, it
 // cannot wait for the foreground: it says so and ends, leaving the
 // terminal as the shell has it.
 struct CannotWaitCase {
     const char* name;
     std::string ttou;
+    bool continued; // started in the foreground, stopped, then continued in the background
     friend void PrintTo(const CannotWaitCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -181,18 +281,28 @@ class CannotWaitTest : public JobTest, public ::testing::WithParamInterface<Cann
 TEST_P(CannotWaitTest, ItSaysItIsNotTheForegroundJobAndEndsWithOne)
 {
     const auto& c = GetParam();
-    ASSERT_NO_FATAL_FAILURE(start({"--background", c.ttou}));
+    std::size_t written = 0;
+    if (c.continued) {
+        ASSERT_NO_FATAL_FAILURE(start_waiting_at_the_menu({c.ttou}));
+        command("stop");
+        EXPECT_EQ(next_change(), "stopped STOP");
+        written = shell->output().size();
+        command("bg");
+    } else {
+        ASSERT_NO_FATAL_FAILURE(start({"--background", c.ttou}));
+    }
     EXPECT_EQ(next_change(), "exited 1");
     auto status = shell->wait_exit();
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->is_code(1)) << status->describe();
-    EXPECT_EQ(shell->output(), not_foreground_message);
+    EXPECT_EQ(shell->output().substr(written), not_foreground_message);
     expect_the_shells_settings();
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, CannotWaitTest,
-    ::testing::Values(CannotWaitCase{"StartedWithSigttouIgnored", "--ttou=ignore"},
-                      CannotWaitCase{"StartedWithSigttouBlocked", "--ttou=block"}),
+    ::testing::Values(CannotWaitCase{"StartedWithSigttouIgnored", "--ttou=ignore", false},
+                      CannotWaitCase{"StartedWithSigttouBlocked", "--ttou=block", false},
+                      CannotWaitCase{"ContinuedWithSigttouIgnored", "--ttou=ignore", true}),
     [](const auto& p) { return std::string(p.param.name); });
 
 } // namespace
