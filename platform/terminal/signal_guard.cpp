@@ -73,8 +73,9 @@ void give_back(bool flush) {
 }
 
 void on_ending(int signal_number) {
-    // A broken pipe has nowhere to write to.
-    give_back(signal_number != SIGPIPE);
+    // A broken pipe has nowhere to write to; a job in the background
+    // writes nothing on the shell's terminal.
+    give_back(signal_number != SIGPIPE && terminal_mode_in_foreground());
     die_of(signal_number);
 }
 

@@ -251,6 +251,18 @@ TEST_F(JobTest, ContinuedInTheBackgroundInAPauseItWritesNothingMore)
     EXPECT_TRUE(shell->termios_restored());
 }
 
+TEST_F(JobTest, EndedWithOutputWaitingInTheBackgroundItWritesNothing)
+{
+    std::size_t written = 0;
+    ASSERT_NO_FATAL_FAILURE(continue_in_the_background_in_the_ctrl_c_pause(written));
+
+    command("term");
+    EXPECT_EQ(next_change(), "killed TERM");
+    ASSERT_TRUE(shell->wait_exit());
+    EXPECT_EQ(shell->output().substr(written), "");
+    expect_the_shells_settings();
+}
+
 TEST_F(JobTest, EndedInTheBackgroundItLeavesTheShellsSettings)
 {
     ASSERT_NO_FATAL_FAILURE(start_waiting_at_the_menu());
