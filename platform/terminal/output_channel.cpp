@@ -13,6 +13,7 @@ constexpr std::size_t flush_threshold = 8192;
 
 int output_fd = 1;
 void (*lost)() = nullptr;
+void (*before_write)() = nullptr;
 std::string waiting;
 volatile std::sig_atomic_t changing = 0;
 
@@ -44,6 +45,8 @@ void output_open(int fd, void (*on_lost)()) {
     waiting.reserve(flush_threshold + 256);
 }
 
+void output_before_write(void (*hook)()) { before_write = hook; }
+
 std::string& output_hold() {
     changing = 1;
     std::atomic_signal_fence(std::memory_order_seq_cst);
@@ -58,6 +61,7 @@ void output_release() {
 
 void output_flush() {
     if (waiting.empty()) return;
+    if (before_write != nullptr) before_write();
     changing = 1;
     std::atomic_signal_fence(std::memory_order_seq_cst);
     const bool written = write_out(waiting.data(), waiting.size());

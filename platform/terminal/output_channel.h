@@ -7,6 +7,10 @@
 // on_lost is called when a write fails for good; it does not return.
 void output_open(int fd, void (*on_lost)());
 
+// Called before the waiting bytes are written, never from a signal
+// handler; it may block, or end the process.
+void output_before_write(void (*hook)());
+
 // The bytes waiting to be written. Append only between output_hold() and
 // output_release(), so that a signal handler never reads it half changed.
 std::string& output_hold();

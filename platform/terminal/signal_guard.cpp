@@ -1,7 +1,9 @@
 #include "platform/terminal/signal_guard.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <iterator>
 #include <unistd.h>
 
 #include "platform/terminal/key_input.h"
@@ -15,9 +17,40 @@ sigset_t mask_before_hold;
 bool holding = false;
 volatile std::sig_atomic_t resumed = 0;
 
-constexpr int ending_signals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGPIPE, SIGALRM,
-                                  SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF, SIGXFSZ};
+// The signals whose default action does not end the process: those that
+// stop it, continue it or are ignored, and SIGKILL, which no handler can
+// take. Every other number ends it, the real-time ones too.
+constexpr int non_ending_signals[] = {
+    SIGKILL, SIGSTOP, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD, SIGCONT, SIGURG, SIGWINCH,
+#if defined(SIGINFO)
+    SIGINFO,
+#endif
+};
+// Raised by the faulting instruction itself, or by abort().
 constexpr int fault_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+
+template <std::size_t n>
+bool listed(const int (&list)[n], int signal_number) {
+    return std::find(std::begin(list), std::end(list), signal_number) != std::end(list);
+}
+
+bool ends_by_default(int signal_number) { return !listed(non_ending_signals, signal_number); }
+
+bool is_fault(int signal_number) { return listed(fault_signals, signal_number); }
+
+// The ending signals other than the faults. Derived from the numbers, not
+// listed, so that the platform's own signals are all in. sigaddset refuses
+// the numbers the C library keeps for itself, and so leaves them out.
+const sigset_t& ending_set() {
+    static const sigset_t set = [] {
+        sigset_t all;
+        sigemptyset(&all);
+        for (int s = 1; s < NSIG; ++s)
+            if (ends_by_default(s) && !is_fault(s)) sigaddset(&all, s);
+        return all;
+    }();
+    return set;
+}
 
 // The terminal first: writing out what waits may block on a full pipe.
 void give_back(bool flush) {
@@ -40,8 +73,9 @@ void give_back(bool flush) {
 }
 
 void on_ending(int signal_number) {
-    // A broken pipe has nowhere to write to.
-    give_back(signal_number != SIGPIPE);
+    // A broken pipe has nowhere to write to; a job in the background
+    // writes nothing on the shell's terminal.
+    give_back(signal_number != SIGPIPE && terminal_mode_in_foreground());
     die_of(signal_number);
 }
 
@@ -79,26 +113,27 @@ void install(int signal_number, void (*handler)(int), bool keep_ignored) {
     if (keep_ignored && ignored_at_start(signal_number)) return;
     struct sigaction action {};
     action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
     // No other ending signal may cut into the handler, nor a broken pipe
     // while it writes the output out.
-    for (int other : ending_signals) sigaddset(&action.sa_mask, other);
+    action.sa_mask = ending_set();
+    // The C library and valgrind refuse the numbers they keep for
+    // themselves; those stay as they are.
     sigaction(signal_number, &action, nullptr);
 }
 
 }  // namespace
 
 void signal_guard_hold() {
-    sigset_t endings;
-    sigemptyset(&endings);
-    for (int s : ending_signals) sigaddset(&endings, s);
-    holding = sigprocmask(SIG_BLOCK, &endings, &mask_before_hold) == 0;
+    holding = sigprocmask(SIG_BLOCK, &ending_set(), &mask_before_hold) == 0;
 }
 
 void signal_guard_install(bool keyboard, bool screen) {
-    for (int s : ending_signals) install(s, on_ending, true);
-    if (keyboard || screen) {
-        for (int s : fault_signals) install(s, on_fault, true);
+    for (int s = 1; s < NSIG; ++s) {
+        if (!ends_by_default(s)) continue;
+        if (!is_fault(s))
+            install(s, on_ending, true);
+        else if (keyboard || screen)
+            install(s, on_fault, true);
     }
     if (keyboard) {
         install(SIGTSTP, on_stop, true);

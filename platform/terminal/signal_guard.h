@@ -1,7 +1,7 @@
 // The signals that would end, stop or disturb the process. Every way out
-// gives the console back first: the output still waiting is written, a
-// file's offset set back, the terminal restored; then the process dies of
-// the signal as shells expect. A signal that was ignored at start stays
+// gives the console back first: the output still waiting is written (by a
+// job in the foreground), a file's offset set back, the terminal restored;
+// then the process dies of the signal as shells expect. A signal that was ignored at start stays
 // ignored.
 #pragma once
 

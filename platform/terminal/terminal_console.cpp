@@ -177,11 +177,31 @@ void take_signal_notes() {
     if (signal_guard_take_resume()) cursor_resync = keyboard_is_terminal && screen_is_terminal;
 }
 
+// The terminal's settings and its screen are the job's only while it is
+// the terminal's foreground job. Where nothing can make it wait for that,
+// it leaves the terminal as it is.
+[[noreturn]] void not_in_foreground() {
+    finished = true;
+    terminal_mode_give_back();
+    constexpr char message[] = "cubrix: not the terminal's foreground job\n";
+    [[maybe_unused]] const ssize_t told = write(2, message, sizeof message - 1);
+    _exit(1);
+}
+
+// Continued in the background, the job waits stopped until it is in the
+// foreground again, as any job that touches its terminal. The foreground
+// is noted as the process is continued, so a write costs no system call.
+void await_foreground() {
+    if (!terminal_mode_in_foreground() && !terminal_mode_wait_for_foreground(keyboard_fd))
+        not_in_foreground();
+}
+
 // Before the program blocks for a key: the screen shows everything, and the
 // cursor is asked for again after a resize or a stop. A resize or a stop is
 // taken here only, between keys, so that the row an echo starts on and the
 // row it ends on are told by the same screen.
 void before_key_wait() {
+    await_foreground();
     take_pending_answer();
     take_signal_notes();
     if (cursor_resync && screen.kind == output_kind::terminal && key_input_idle()) {
@@ -255,6 +275,9 @@ void console_start() {
     keyboard_is_terminal = isatty(keyboard_fd) == 1;
     screen_is_terminal = isatty(screen_fd) == 1;
     const bool dumb = screen_is_terminal && terminal_is_dumb();
+    // Started in the background: the snapshot must be of the settings the
+    // terminal has once it is this job's.
+    if (keyboard_is_terminal && !terminal_mode_wait_for_foreground(keyboard_fd)) not_in_foreground();
     signal_guard_hold();
 
     int erase_byte = -1;
@@ -265,6 +288,7 @@ void console_start() {
     key_input_open(keyboard_fd, keyboard_is_terminal ? key_source::keyboard : key_source::script,
                    erase_byte);
     output_open(screen_fd, output_lost);
+    if (keyboard_is_terminal && screen_is_terminal) output_before_write(await_foreground);
     flush_deferred = !screen_is_terminal && !keyboard_is_terminal;
     if (flush_deferred) key_input_before_block(flush_if_due);
 

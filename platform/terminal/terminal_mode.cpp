@@ -14,10 +14,29 @@ int keyboard = -1;
 volatile std::sig_atomic_t raw_applied = 0;
 // Set once the run ends: nothing puts raw mode back after that.
 volatile std::sig_atomic_t given_back = 0;
+volatile std::sig_atomic_t in_foreground = 1;
 
 int restore_output = -1;
 char restore_bytes[64];
 volatile std::sig_atomic_t restore_length = 0;
+
+// The terminal's settings are this process's to change while its group is
+// the foreground group, and always on a terminal that is not the
+// controlling one, where no job control applies. Async-signal-safe.
+bool owns_terminal(int fd) {
+    const pid_t foreground = tcgetpgrp(fd);
+    return foreground < 0 || foreground == getpgrp();
+}
+
+// Nothing would stop the group for touching the terminal from the
+// background: the kernel lets the call through instead.
+bool sigttou_held_off() {
+    struct sigaction current {};
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    return (sigaction(SIGTTOU, nullptr, &current) == 0 && current.sa_handler != SIG_DFL) ||
+           (sigprocmask(SIG_BLOCK, nullptr, &blocked) == 0 && sigismember(&blocked, SIGTTOU) == 1);
+}
 
 bool apply(const termios& settings) {
     // TCSANOW: nothing typed is thrown away by the change itself.
@@ -38,6 +57,26 @@ void write_all(int fd, const char* bytes, std::size_t count) {
 }
 
 }  // namespace
+
+bool terminal_mode_wait_for_foreground(int keyboard_fd) {
+    for (;;) {
+        in_foreground = owns_terminal(keyboard_fd);
+        if (in_foreground) return true;
+        if (sigttou_held_off()) return false;
+        // From the background the kernel stops the group with SIGTTOU before
+        // it lets a drain through; once continued the call goes on, or a
+        // handler ends it early. A drain changes nothing, however late it
+        // goes through: settings read before the stop and set after it
+        // would undo what the shell set meanwhile. An orphaned group is
+        // never stopped; it gets EIO.
+        const bool through = tcdrain(keyboard_fd) == 0;
+        if (!through && errno != EINTR) return false;
+        // Let through while still in the background: nothing stops it.
+        if (through && !owns_terminal(keyboard_fd)) return false;
+    }
+}
+
+bool terminal_mode_in_foreground() { return in_foreground != 0; }
 
 bool terminal_mode_enter(int keyboard_fd) {
     if (tcgetattr(keyboard_fd, &saved_settings) != 0) return false;
@@ -73,10 +112,12 @@ void terminal_mode_restore() {
     int saved_errno = errno;
     if (restore_output >= 0)
         write_all(restore_output, restore_bytes, static_cast<std::size_t>(restore_length));
-    if (raw_applied) {
-        // A process in the background may give the terminal back too, so
-        // SIGTTOU must not stop it here; and a stop or a continue must not
-        // put raw mode back between the change and its note.
+    // A shell that took the terminal back when the job stopped has its own
+    // settings there now.
+    if (raw_applied && owns_terminal(keyboard)) {
+        // SIGTTOU must not stop a process on its way out here; and a stop or
+        // a continue must not put raw mode back between the change and its
+        // note.
         sigset_t held;
         sigset_t before;
         sigemptyset(&held);
@@ -97,7 +138,9 @@ void terminal_mode_give_back() {
 
 void terminal_mode_reapply() {
     int saved_errno = errno;
-    if (!given_back && keyboard >= 0 && tcgetpgrp(keyboard) == getpgrp() && apply(raw_settings))
-        raw_applied = 1;
+    if (keyboard >= 0) {
+        in_foreground = owns_terminal(keyboard);
+        if (in_foreground && !given_back && apply(raw_settings)) raw_applied = 1;
+    }
     errno = saved_errno;
 }

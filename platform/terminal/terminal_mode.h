@@ -3,6 +3,16 @@
 // was found. Restoring and re-applying are async-signal-safe.
 #pragma once
 
+// Blocks until the process group is the terminal's foreground group. In the
+// background the group is stopped by SIGTTOU, as any job that touches its
+// terminal, and looks again once continued. True at once for a terminal
+// that is not the controlling one. False when nothing would stop it:
+// SIGTTOU ignored or blocked, or an orphaned process group.
+bool terminal_mode_wait_for_foreground(int keyboard_fd);
+// Whether the process group was the foreground group when last seen: by
+// the wait above, or as the process was continued. No system call.
+bool terminal_mode_in_foreground();
+
 // Takes the snapshot of the keyboard terminal's settings, then switches it
 // to raw keys. False when fd is not a terminal.
 bool terminal_mode_enter(int keyboard_fd);
@@ -14,11 +24,12 @@ int terminal_mode_erase_byte();
 // signal handler.
 void terminal_mode_add_restore_bytes(int output_fd, const char* bytes);
 
-// Gives the terminal back: the restore bytes, then the saved settings.
+// Gives the terminal back: the restore bytes, then the saved settings,
+// unless a shell has taken the terminal back meanwhile.
 void terminal_mode_restore();
 // The same, for good, as the run ends: a later continue applies raw mode no
 // more.
 void terminal_mode_give_back();
 // Raw keys again after the process was stopped, when it is in the
-// foreground.
+// foreground; notes whether it is.
 void terminal_mode_reapply();

@@ -1,11 +1,17 @@
 // The real terminal services, driven by the console probe in a
 // pseudo-terminal read by libvterm, and with a pipe in and a file out.
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <memory>
 #include <regex>
 #include <ostream>
 #include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -42,9 +48,10 @@ std::size_t count_of(std::string_view haystack, std::string_view needle)
 
 class ProbeTest : public ::testing::Test {
 protected:
-    void start(PtySession::Options options = {})
+    void start(PtySession::Options options = {}, const std::string& program = CONSOLE_PROBE_PATH,
+               std::vector<std::string> arguments = {})
     {
-        probe = std::make_unique<PtySession>(CONSOLE_PROBE_PATH, std::move(options));
+        probe = std::make_unique<PtySession>(program, std::move(arguments), std::move(options));
         ASSERT_TRUE(probe->started());
         ASSERT_TRUE(probe->wait_for_text("@")) << probe->screen();
         ASSERT_TRUE(probe->wait_for_raw_mode());
@@ -351,6 +358,60 @@ TEST_F(ProbeTest, EscFollowedByKeysAfterAPauseIsALoneEsc)
 
 // --- The terminal given back -----------------------------------------------------
 
+// Whether the signal's default action ends a process, found on a throwaway
+// child that has the default for it and raises it. A number that takes no
+// handler (SIGKILL, SIGSTOP, those the C library keeps for itself) is not
+// a program's to give anything back on, and counts as not ending.
+bool default_action_ends(int signal)
+{
+    pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        const rlimit no_core{0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
+        struct sigaction action {};
+        sigemptyset(&action.sa_mask);
+        action.sa_handler = [](int) {};
+        if (sigaction(signal, &action, nullptr) != 0) _exit(2);
+        action.sa_handler = SIG_DFL;
+        sigaction(signal, &action, nullptr);
+        sigset_t only;
+        sigemptyset(&only);
+        sigaddset(&only, signal);
+        sigprocmask(SIG_UNBLOCK, &only, nullptr);
+        raise(signal);
+        _exit(0);
+    }
+    int status = 0;
+    while (waitpid(child, &status, WUNTRACED) < 0 && errno == EINTR) {
+    }
+    if (WIFSTOPPED(status)) {
+        kill(child, SIGKILL);
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        return false;
+    }
+    return WIFSIGNALED(status) && WTERMSIG(status) == signal;
+}
+
+std::vector<int> signals_that_end_by_default()
+{
+    std::vector<int> result;
+    for (int s = 1; s < NSIG; ++s)
+        if (default_action_ends(s)) result.push_back(s);
+    return result;
+}
+
+std::string signal_name(int signal)
+{
+    if (signal >= SIGRTMIN && signal <= SIGRTMAX) {
+        if (signal == SIGRTMAX) return "RTMAX";
+        return signal == SIGRTMIN ? "RTMIN" : "RTMINplus" + std::to_string(signal - SIGRTMIN);
+    }
+    const char* name = sigabbrev_np(signal);
+    return name != nullptr ? name : "SIG" + std::to_string(signal);
+}
+
 class SignalTest : public ProbeTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(SignalTest, TerminalIsRestoredAndTheProcessDiesOfTheSignal)
@@ -365,8 +426,20 @@ TEST_P(SignalTest, TerminalIsRestoredAndTheProcessDiesOfTheSignal)
     EXPECT_TRUE(probe->termios_restored());
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SignalTest, ::testing::Values(SIGTERM, SIGHUP, SIGPIPE),
-    [](const auto& p) { return std::string(sigabbrev_np(p.param)); });
+// Every number whose default action ends a process, the faults and the
+// real-time signals too.
+INSTANTIATE_TEST_SUITE_P(EveryEndingSignal, SignalTest, ::testing::ValuesIn(signals_that_end_by_default()),
+    [](const auto& p) { return signal_name(p.param); });
+
+TEST_F(ProbeTest, SignalsIgnoredAtStartStayIgnored)
+{
+    // SIGHUP as nohup leaves it, a Linux signal and a real-time one.
+    const std::string trap = "trap '' HUP PWR RTMIN+2; exec '" + std::string(CONSOLE_PROBE_PATH) + "'";
+    ASSERT_NO_FATAL_FAILURE(start({}, "/bin/bash", {"-c", trap}));
+    for (int signal : {SIGHUP, SIGPWR, SIGRTMIN + 2}) probe->send_signal(signal);
+    EXPECT_EQ(echo_of("a"), "97");
+    EXPECT_TRUE(probe->running());
+}
 
 TEST_F(ProbeTest, TerminalIsRestoredOnANormalExitWithItsCode)
 {

@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -79,6 +80,13 @@ void reset_signals_in_child()
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+// A test that ends its program by a fault signal leaves no core file.
+void no_core_files_in_child()
+{
+    const rlimit none{0, 0};
+    setrlimit(RLIMIT_CORE, &none);
 }
 
 void set_close_on_exec(int fd)
@@ -227,6 +235,7 @@ PtySession::PtySession(const std::string& program, std::vector<std::string> argu
     pid_t pid = fork();
     if (pid == 0) {
         reset_signals_in_child();
+        no_core_files_in_child();
         setsid();
         ioctl(slave_, TIOCSCTTY, 0);
         dup2(slave_, STDIN_FILENO);
@@ -529,6 +538,7 @@ void run_with_input(const std::string& program, int in, const PipedOptions& opti
     pid_t pid = fork();
     if (pid == 0) {
         reset_signals_in_child();
+        no_core_files_in_child();
         setsid();
         dup2(in, STDIN_FILENO);
         dup2(out, STDOUT_FILENO);

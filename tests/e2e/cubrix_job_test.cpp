@@ -1,0 +1,320 @@
+// The real cubrix binary as a job of a shell with job control: it sets raw
+// mode, asks the cursor position and writes only while it is the
+// terminal's foreground job.
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/cubrix_session_test.h"
+#include "tests/support/job_shell.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string not_foreground_message = "cubrix: not the terminal's foreground job\r\n";
+
+// The row of the menu prompt after the credits.
+constexpr int second_menu_row = 8;
+
+bool raw_mode(const termios& settings)
+{
+    return (settings.c_lflag & (ICANON | ECHO | ISIG)) == 0;
+}
+
+// Whether the process is blocked in that system call: SYS_read where the
+// console waits for the next key, SYS_clock_nanosleep in a pause.
+bool blocked_in(pid_t pid, long call)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    file >> number;
+    return number == call;
+}
+
+class JobTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string path = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/cubrix-job-XXXXXX";
+        ASSERT_NE(mkdtemp(path.data()), nullptr);
+        directory = path;
+        ASSERT_EQ(mkfifo(commands_path().c_str(), 0600), 0);
+        ASSERT_EQ(mkfifo(reports_path().c_str(), 0600), 0);
+        // Neither end waits for the shell to open its own.
+        reports = open(reports_path().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        commands = open(commands_path().c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(reports, 0);
+        ASSERT_GE(commands, 0);
+    }
+
+    void TearDown() override
+    {
+        if (job > 0) kill(-job, SIGKILL);
+        shell.reset();
+        if (reports >= 0) close(reports);
+        if (commands >= 0) close(commands);
+        unlink(commands_path().c_str());
+        unlink(reports_path().c_str());
+        rmdir(directory.c_str());
+    }
+
+    // Starts the shell, which starts cubrix as its job.
+    void start(const std::vector<std::string>& options)
+    {
+        std::vector<std::string> arguments{commands_path(), reports_path()};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.insert(arguments.end(), {"--", CUBRIX_PATH});
+        shell = std::make_unique<PtySession>(JOB_SHELL_PATH, arguments, PtySession::Options{});
+        ASSERT_TRUE(shell->started());
+        editing = line_editing_settings(shell->initial_termios());
+        const std::string first = next_report();
+        ASSERT_TRUE(first.starts_with("started ")) << first;
+        job = std::stoi(first.substr(8));
+    }
+
+    // Started in the foreground and through the credits once, the second
+    // menu prompt waiting for a key: the start's cursor answer is read by
+    // then, and the job is blocked reading the next key, where a stop finds
+    // it when a person is at the keyboard.
+    void start_waiting_at_the_menu(const std::vector<std::string>& options = {})
+    {
+        ASSERT_NO_FATAL_FAILURE(start(options));
+        ASSERT_NO_FATAL_FAILURE(expect_menu_in_raw_mode(3));
+        shell->send("3\r");
+        ASSERT_NO_FATAL_FAILURE(expect_menu_in_raw_mode(second_menu_row));
+        ASSERT_TRUE(shell->wait_until([&] { return blocked_in(job, SYS_read); })) << "not waiting for a key";
+    }
+
+    // Stopped in the pause after Ctrl-C's mark and continued in the
+    // background: the line end and the notice that follow wait to be
+    // written. `written` is how much was written before the stop.
+    void continue_in_the_background_in_the_ctrl_c_pause(std::size_t& written)
+    {
+        ASSERT_NO_FATAL_FAILURE(start_waiting_at_the_menu());
+        shell->send("\x03");
+        ASSERT_TRUE(shell->wait_until([&] {
+            return shell->line(second_menu_row) == menu_prompt + "<Ctrl-C>" && blocked_in(job, SYS_clock_nanosleep);
+        })) << shell->screen();
+        command("stop");
+        ASSERT_EQ(next_change(), "stopped STOP");
+
+        written = shell->output().size();
+        command("bg");
+        EXPECT_EQ(next_change(), "stopped TTOU");
+        shell->pump_for(100ms);
+        EXPECT_EQ(shell->output().substr(written), "");
+        expect_the_shells_settings();
+    }
+
+    void command(const std::string& line)
+    {
+        const std::string text = line + "\n";
+        ASSERT_EQ(write(commands, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+
+    // The job's next change other than a continue, reading the terminal
+    // meanwhile. A continue is not always seen: a job stopped again at once
+    // is reported stopped only.
+    std::string next_change()
+    {
+        for (;;) {
+            std::string report = next_report();
+            if (report != "continued") return report;
+        }
+    }
+
+    void expect_menu_in_raw_mode(int row)
+    {
+        ASSERT_TRUE(shell->wait_until([&] {
+            return shell->line(row) == menu_row && shell->cursor_column() == 59 && raw_mode(shell->current_termios());
+        })) << "menu in raw mode on row " << row << "\n"
+            << shell->screen();
+    }
+
+    // The credits, then closing: the job has the terminal and takes keys.
+    void expect_keys_work_and_close(int menu_row_now)
+    {
+        shell->send("3\r");
+        ASSERT_NO_FATAL_FAILURE(expect_menu_in_raw_mode(menu_row_now + 5));
+        EXPECT_EQ(shell->line(menu_row_now + 3), "Future versions to come.") << shell->screen();
+        shell->send("4\r");
+        ASSERT_TRUE(shell->wait_for_text("Press any key to quit")) << shell->screen();
+        shell->send(" ");
+        EXPECT_EQ(next_change(), "exited 0");
+        auto status = shell->wait_exit();
+        ASSERT_TRUE(status);
+        EXPECT_TRUE(status->is_code(0)) << status->describe();
+        // The settings the shell gave the job the terminal with.
+        EXPECT_TRUE(shell->termios_restored());
+    }
+
+    void expect_the_shells_settings()
+    {
+        EXPECT_TRUE(termios_equal(shell->current_termios(), editing)) << "not the shell's line editor's settings";
+    }
+
+    std::unique_ptr<PtySession> shell;
+    termios editing{};
+    pid_t job = -1; // its process and its group
+
+private:
+    std::string commands_path() const { return directory + "/commands"; }
+    std::string reports_path() const { return directory + "/reports"; }
+
+    std::string next_report()
+    {
+        shell->wait_until([&] {
+            read_reports();
+            return taken < received.size();
+        });
+        return taken < received.size() ? received[taken++] : "(no report)";
+    }
+
+    void read_reports()
+    {
+        char buffer[256];
+        ssize_t got = 0;
+        while ((got = read(reports, buffer, sizeof buffer)) > 0) partial.append(buffer, static_cast<std::size_t>(got));
+        for (auto end = partial.find('\n'); end != std::string::npos; end = partial.find('\n')) {
+            received.push_back(partial.substr(0, end));
+            partial.erase(0, end + 1);
+        }
+    }
+
+    std::string directory;
+    int commands = -1;
+    int reports = -1;
+    std::string partial;
+    std::vector<std::string> received;
+    std::size_t taken = 0;
+};
+
+TEST_F(JobTest, StartedInTheBackgroundItWaitsStoppedUntilItIsInTheForeground)
+{
+    ASSERT_NO_FATAL_FAILURE(start({"--background"}));
+    EXPECT_EQ(next_change(), "stopped TTOU");
+    shell->pump_for(100ms);
+    EXPECT_EQ(shell->output(), "");
+    expect_the_shells_settings();
+
+    command("fg");
+    ASSERT_NO_FATAL_FAILURE(expect_menu_in_raw_mode(3));
+    EXPECT_EQ(shell->line(1), "Cubrix Version 1.2");
+    expect_keys_work_and_close(3);
+}
+
+TEST_F(JobTest, ContinuedInTheBackgroundItWaitsStoppedAndSendsNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(start_waiting_at_the_menu());
+    command("stop");
+    EXPECT_EQ(next_change(), "stopped STOP");
+    expect_the_shells_settings();
+
+    const auto written = shell->output().size();
+    command("bg");
+    EXPECT_EQ(next_change(), "stopped TTOU");
+    shell->pump_for(100ms);
+    // Not even the cursor query, whose answer the shell would read as typed.
+    EXPECT_EQ(shell->output().substr(written), "");
+    expect_the_shells_settings();
+    EXPECT_EQ(shell->unread_input(), "");
+
+    command("fg");
+    ASSERT_NO_FATAL_FAILURE(expect_menu_in_raw_mode(second_menu_row));
+    expect_keys_work_and_close(second_menu_row);
+}
+
+TEST_F(JobTest, ContinuedInTheBackgroundInAPauseItWritesNothingMore)
+{
+    std::size_t written = 0;
+    ASSERT_NO_FATAL_FAILURE(continue_in_the_background_in_the_ctrl_c_pause(written));
+
+    command("fg");
+    ASSERT_TRUE(shell->wait_for_text("Press any key...")) << shell->screen();
+    ASSERT_TRUE(shell->wait_until([&] { return raw_mode(shell->current_termios()); }));
+    shell->send("a");
+    EXPECT_EQ(next_change(), "exited 1");
+    ASSERT_TRUE(shell->wait_exit());
+    EXPECT_TRUE(shell->termios_restored());
+}
+
+TEST_F(JobTest, EndedWithOutputWaitingInTheBackgroundItWritesNothing)
+{
+    std::size_t written = 0;
+    ASSERT_NO_FATAL_FAILURE(continue_in_the_background_in_the_ctrl_c_pause(written));
+
+    command("term");
+    EXPECT_EQ(next_change(), "killed TERM");
+    ASSERT_TRUE(shell->wait_exit());
+    EXPECT_EQ(shell->output().substr(written), "");
+    expect_the_shells_settings();
+}
+
+TEST_F(JobTest, EndedInTheBackgroundItLeavesTheShellsSettings)
+{
+    ASSERT_NO_FATAL_FAILURE(start_waiting_at_the_menu());
+    command("stop");
+    EXPECT_EQ(next_change(), "stopped STOP");
+    const auto written = shell->output().size();
+
+    command("term");
+    EXPECT_EQ(next_change(), "killed TERM");
+    auto status = shell->wait_exit();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(shell->output().substr(written), "");
+    expect_the_shells_settings();
+}
+
+// Where nothing stops it for touching the terminal from the background, it
+// cannot wait for the foreground: it says so and ends, leaving the
+// terminal as the shell has it.
+struct CannotWaitCase {
+    const char* name;
+    std::string ttou;
+    bool continued; // started in the foreground, stopped, then continued in the background
+    friend void PrintTo(const CannotWaitCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CannotWaitTest : public JobTest, public ::testing::WithParamInterface<CannotWaitCase> {};
+
+TEST_P(CannotWaitTest, ItSaysItIsNotTheForegroundJobAndEndsWithOne)
+{
+    const auto& c = GetParam();
+    std::size_t written = 0;
+    if (c.continued) {
+        ASSERT_NO_FATAL_FAILURE(start_waiting_at_the_menu({c.ttou}));
+        command("stop");
+        EXPECT_EQ(next_change(), "stopped STOP");
+        written = shell->output().size();
+        command("bg");
+    } else {
+        ASSERT_NO_FATAL_FAILURE(start({"--background", c.ttou}));
+    }
+    EXPECT_EQ(next_change(), "exited 1");
+    auto status = shell->wait_exit();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->is_code(1)) << status->describe();
+    EXPECT_EQ(shell->output().substr(written), not_foreground_message);
+    expect_the_shells_settings();
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, CannotWaitTest,
+    ::testing::Values(CannotWaitCase{"StartedWithSigttouIgnored", "--ttou=ignore", false},
+                      CannotWaitCase{"StartedWithSigttouBlocked", "--ttou=block", false},
+                      CannotWaitCase{"ContinuedWithSigttouIgnored", "--ttou=ignore", true}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+} // namespace
