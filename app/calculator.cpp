@@ -38,12 +38,8 @@ MenuState run_calc_state()
 
     std::int16_t result = 0;
     switch (operation) {
-    case 1:
-        result = wrap(bits_of(first) + bits_of(second));
-        break;
-    case 2:
-        result = wrap(bits_of(first) - bits_of(second));
-        break;
+    case 1: result = wrap(bits_of(first) + bits_of(second)); break;
+    case 2: result = wrap(bits_of(first) - bits_of(second)); break;
     case 3:
         // The low 16 bits of a product depend only on the low 16 bits of
         // its factors, so the unsigned product gives the wrapped result.
@@ -56,10 +52,8 @@ MenuState run_calc_state()
         }
         result = divide(first, second);
         break;
-    case 5:
-        return MENU;
-    default:
-        return CALC;
+    case 5: return MENU;
+    default: return CALC;
     }
     display_integer_line(result);
     return MENU;

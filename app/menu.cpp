@@ -25,19 +25,13 @@ MenuState run_start_state()
 MenuState run_main_menu_state()
 {
     display_line(Text());
-    const std::int16_t choice =
-        input_integer(Text("Choose: 1.Dice Randomizer/2.Calculator/3.Credits/4.Close: "));
+    const std::int16_t choice = input_integer(Text("Choose: 1.Dice Randomizer/2.Calculator/3.Credits/4.Close: "));
     switch (choice) {
-    case 1:
-        return DICE;
-    case 2:
-        return CALC;
-    case 3:
-        return CREDITS;
-    case 4:
-        return CLOSE;
-    default:
-        return MENU;
+    case 1: return DICE;
+    case 2: return CALC;
+    case 3: return CREDITS;
+    case 4: return CLOSE;
+    default: return MENU;
     }
 }
 
@@ -64,26 +58,13 @@ void run_menu_program()
     MenuState state = START;
     for (;;) {
         switch (state) {
-        case START:
-            state = run_start_state();
-            break;
-        case MENU:
-            state = run_main_menu_state();
-            break;
-        case DICE:
-            state = run_dice_state();
-            break;
-        case CONTINUE:
-            state = run_continue_state();
-            break;
-        case CALC:
-            state = run_calc_state();
-            break;
-        case CREDITS:
-            state = run_credits_state();
-            break;
-        case CLOSE:
-            run_close_state();
+        case START: state = run_start_state(); break;
+        case MENU: state = run_main_menu_state(); break;
+        case DICE: state = run_dice_state(); break;
+        case CONTINUE: state = run_continue_state(); break;
+        case CALC: state = run_calc_state(); break;
+        case CREDITS: state = run_credits_state(); break;
+        case CLOSE: run_close_state();
         }
     }
 }

@@ -10,7 +10,8 @@ static const char first_screen[] =
 static const char next_prompt[] = "\r\n\r\nFirst number: ";
 static const char erase[] = "\b\x1b[K";
 
-int main(void) {
+int main(void)
+{
     struct termios mode;
     if (tcgetattr(0, &mode) == 0) {
         mode.c_lflag &= ~(tcflag_t)(ECHO | ICANON | ISIG | IEXTEN);
@@ -19,17 +20,22 @@ int main(void) {
         mode.c_cc[VTIME] = 0;
         tcsetattr(0, TCSANOW, &mode);
     }
-    if (write(1, first_screen, sizeof first_screen - 1) < 0) return 1;
+    if (write(1, first_screen, sizeof first_screen - 1) < 0) {
+        return 1;
+    }
     unsigned char key;
     while (read(0, &key, 1) == 1) {
         ssize_t done;
-        if (key == '\r')
+        if (key == '\r') {
             done = write(1, next_prompt, sizeof next_prompt - 1);
-        else if (key == 0x7f)
+        } else if (key == 0x7f) {
             done = write(1, erase, sizeof erase - 1);
-        else
+        } else {
             done = write(1, &key, 1);
-        if (done < 0) return 1;
+        }
+        if (done < 0) {
+            return 1;
+        }
     }
     return 0;
 }

@@ -5,10 +5,15 @@
 #include <string.h>
 #include <unistd.h>
 
-int main(int argc, char** argv) {
-    if (argc != 2) return 2;
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        return 2;
+    }
     int fd = open(argv[1], O_RDONLY);
-    if (fd < 0) return 2;
+    if (fd < 0) {
+        return 2;
+    }
     size_t size = 0;
     size_t room = 1 << 20;
     char* text = malloc(room);
@@ -17,9 +22,13 @@ int main(int argc, char** argv) {
             room *= 2;
             text = realloc(text, room);
         }
-        if (text == NULL) return 2;
+        if (text == NULL) {
+            return 2;
+        }
         ssize_t got = read(fd, text + size, room - size);
-        if (got <= 0) break;
+        if (got <= 0) {
+            break;
+        }
         size += (size_t)got;
     }
     close(fd);
@@ -32,7 +41,9 @@ int main(int argc, char** argv) {
     while (at < size) {
         char* end = memchr(text + at, '\n', size - at);
         size_t length = end != NULL ? (size_t)(end - (text + at)) + 1 : size - at;
-        if (write(1, text + at, length) < 0) return 1;
+        if (write(1, text + at, length) < 0) {
+            return 1;
+        }
         at += length;
     }
     free(text);

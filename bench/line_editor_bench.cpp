@@ -12,10 +12,13 @@
 
 namespace {
 
-void BM_TypedLine(benchmark::State& state) {
+void BM_TypedLine(benchmark::State& state)
+{
     const auto keys = static_cast<std::size_t>(state.range(0));
     std::string line;
-    for (std::size_t i = 0; i < keys; ++i) line += static_cast<char>('0' + i % 10);
+    for (std::size_t i = 0; i < keys; ++i) {
+        line += static_cast<char>('0' + i % 10);
+    }
     line += '\r';
     for (auto _ : state) {
         state.PauseTiming();

@@ -4,7 +4,8 @@ namespace {
 
 // Reads a decimal number of at most 5 digits at bytes[at]; the position
 // after it, or 0 when there is none.
-std::size_t read_number(const unsigned char* bytes, std::size_t count, std::size_t at, int& value) {
+std::size_t read_number(const unsigned char* bytes, std::size_t count, std::size_t at, int& value)
+{
     std::size_t digits = 0;
     value = 0;
     while (at < count && bytes[at] >= '0' && bytes[at] <= '9' && digits < 5) {
@@ -17,16 +18,25 @@ std::size_t read_number(const unsigned char* bytes, std::size_t count, std::size
 
 }  // namespace
 
-cursor_report find_cursor_report(const unsigned char* bytes, std::size_t count) {
+cursor_report find_cursor_report(const unsigned char* bytes, std::size_t count)
+{
     for (std::size_t start = 0; start + 1 < count; ++start) {
-        if (bytes[start] != 27 || bytes[start + 1] != '[') continue;
+        if (bytes[start] != 27 || bytes[start + 1] != '[') {
+            continue;
+        }
         int row = 0;
         int column = 0;
         std::size_t at = read_number(bytes, count, start + 2, row);
-        if (at == 0 || at >= count || bytes[at] != ';') continue;
+        if (at == 0 || at >= count || bytes[at] != ';') {
+            continue;
+        }
         at = read_number(bytes, count, at + 1, column);
-        if (at == 0 || at >= count || bytes[at] != 'R') continue;
-        if (row < 1 || column < 1) continue;
+        if (at == 0 || at >= count || bytes[at] != 'R') {
+            continue;
+        }
+        if (row < 1 || column < 1) {
+            continue;
+        }
         return {true, start, at + 1 - start, row, column};
     }
     return {false, 0, 0, 0, 0};

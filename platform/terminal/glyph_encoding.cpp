@@ -9,7 +9,8 @@
 namespace {
 
 // The DEC special graphics letter for a character, or 0.
-char dec_letter(unsigned char code) {
+char dec_letter(unsigned char code)
+{
     switch (code) {
     case 196: return 'q';
     case 179: return 'x';
@@ -37,15 +38,14 @@ char dec_letter(unsigned char code) {
 
 }  // namespace
 
-void append_glyph(std::string& out, unsigned char code, glyph_set set) {
+void append_glyph(std::string& out, unsigned char code, glyph_set set)
+{
     if (code >= 32 && code < 127) {
         out += static_cast<char>(code);
         return;
     }
     switch (set) {
-    case glyph_set::utf8:
-        append_utf8(out, code_page_437_glyph(code));
-        return;
+    case glyph_set::utf8: append_utf8(out, code_page_437_glyph(code)); return;
     case glyph_set::dec_graphics:
         if (char letter = dec_letter(code)) {
             // Back to ASCII at once, so that nothing else is ever drawn
@@ -57,18 +57,18 @@ void append_glyph(std::string& out, unsigned char code, glyph_set set) {
         }
         out += code_page_437_ascii(code);
         return;
-    case glyph_set::ascii:
-        out += code_page_437_ascii(code);
-        return;
+    case glyph_set::ascii: out += code_page_437_ascii(code); return;
     }
 }
 
-bool locale_is_utf8() {
+bool locale_is_utf8()
+{
     locale_t user = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-    if (user == static_cast<locale_t>(0)) return false;
+    if (user == static_cast<locale_t>(0)) {
+        return false;
+    }
     const char* codeset = nl_langinfo_l(CODESET, user);
-    bool utf8 = codeset != nullptr &&
-                (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+    bool utf8 = codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
     freelocale(user);
     return utf8;
 }

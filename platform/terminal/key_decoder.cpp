@@ -37,28 +37,41 @@ constexpr int scan_alt_right = 157;
 // The PC gives Ctrl-@ (the NUL byte) as 0 then 3.
 constexpr int scan_ctrl_at = 3;
 
-void push(key_codes& out, int code) { out.codes[out.count++] = code; }
+void push(key_codes& out, int code)
+{
+    out.codes[out.count++] = code;
+}
 
-void push_extended(key_codes& out, int scan) {
+void push_extended(key_codes& out, int scan)
+{
     push(out, 0);
     push(out, scan);
 }
 
 // The parameters of a sequence as two numbers; false when they hold
 // anything but digits and semicolons (private markers, intermediates).
-bool read_parameters(const key_decoder& d, int& first, int& modifier) {
-    if (d.overlong) return false;
+bool read_parameters(const key_decoder& d, int& first, int& modifier)
+{
+    if (d.overlong) {
+        return false;
+    }
     int values[2] = {0, 0};
     bool given[2] = {false, false};
     int index = 0;
     for (int i = 0; i < d.length; ++i) {
         unsigned char c = d.params[i];
         if (c == ';') {
-            if (++index > 1) index = 1;  // later fields carry nothing we use
+            if (++index > 1) {
+                index = 1;  // later fields carry nothing we use
+            }
             continue;
         }
-        if (c < '0' || c > '9') return false;
-        if (values[index] < 1000) values[index] = values[index] * 10 + (c - '0');
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        if (values[index] < 1000) {
+            values[index] = values[index] * 10 + (c - '0');
+        }
         given[index] = true;
     }
     first = given[0] ? values[0] : 1;
@@ -68,15 +81,21 @@ bool read_parameters(const key_decoder& d, int& first, int& modifier) {
 
 // xterm's modifier parameter is 1 plus a bit set: 1 Shift, 2 Alt, 4 Ctrl.
 // Shift leaves the arrows as they are, as on the PC.
-int horizontal_arrow(bool left, int modifier) {
+int horizontal_arrow(bool left, int modifier)
+{
     int bits = modifier > 1 ? modifier - 1 : 0;
-    if (bits & 4) return left ? scan_ctrl_left : scan_ctrl_right;
-    if (bits & ~1) return left ? scan_alt_left : scan_alt_right;
+    if (bits & 4) {
+        return left ? scan_ctrl_left : scan_ctrl_right;
+    }
+    if (bits & ~1) {
+        return left ? scan_alt_left : scan_alt_right;
+    }
     return left ? scan_left : scan_right;
 }
 
 // Finals shared by the CSI and SS3 forms.
-int letter_key(unsigned char final, int modifier) {
+int letter_key(unsigned char final, int modifier)
+{
     switch (final) {
     case 'A': return scan_up;
     case 'B': return scan_down;
@@ -95,7 +114,8 @@ int letter_key(unsigned char final, int modifier) {
     }
 }
 
-int tilde_key(int number) {
+int tilde_key(int number)
+{
     switch (number) {
     case 1:
     case 7: return scan_home;
@@ -109,37 +129,52 @@ int tilde_key(int number) {
     case 24: return scan_f12;
     default: break;
     }
-    if (number >= 11 && number <= 15) return scan_f1 + (number - 11);
-    if (number >= 17 && number <= 21) return scan_f6 + (number - 17);
+    if (number >= 11 && number <= 15) {
+        return scan_f1 + (number - 11);
+    }
+    if (number >= 17 && number <= 21) {
+        return scan_f6 + (number - 17);
+    }
     return unknown_key_scan_code;
 }
 
-int sequence_key(const key_decoder& d, unsigned char final) {
+int sequence_key(const key_decoder& d, unsigned char final)
+{
     int first = 1;
     int modifier = 1;
-    if (!read_parameters(d, first, modifier)) return unknown_key_scan_code;
-    if (final == '~') return tilde_key(first);
+    if (!read_parameters(d, first, modifier)) {
+        return unknown_key_scan_code;
+    }
+    if (final == '~') {
+        return tilde_key(first);
+    }
     // ESC [ 1 ; 5 D and ESC O 5 D both carry the modifier; the second
     // form has it first.
-    if (d.phase == ss3 && d.length > 0 && modifier == 1) modifier = first;
+    if (d.phase == ss3 && d.length > 0 && modifier == 1) {
+        modifier = first;
+    }
     return letter_key(final, modifier);
 }
 
-void start_over(key_decoder& d, std::uint8_t next) {
+void start_over(key_decoder& d, std::uint8_t next)
+{
     d.phase = next;
     d.length = 0;
     d.overlong = false;
 }
 
-void hold_parameter(key_decoder& d, unsigned char byte) {
-    if (d.length < sizeof d.params)
+void hold_parameter(key_decoder& d, unsigned char byte)
+{
+    if (d.length < sizeof d.params) {
         d.params[d.length++] = byte;
-    else
+    } else {
         d.overlong = true;
+    }
 }
 
 // A byte with nothing held before it.
-void decode_plain(key_decoder& d, unsigned char byte, key_codes& out) {
+void decode_plain(key_decoder& d, unsigned char byte, key_codes& out)
+{
     bool script = d.source == key_source::script;
     if (byte == esc) {
         start_over(d, after_esc);
@@ -161,11 +196,13 @@ void decode_plain(key_decoder& d, unsigned char byte, key_codes& out) {
 }
 
 // The held bytes end before byte, which starts afresh.
-void abandon(key_decoder& d, int held_key, unsigned char byte, key_codes& out) {
-    if (held_key == esc)
+void abandon(key_decoder& d, int held_key, unsigned char byte, key_codes& out)
+{
+    if (held_key == esc) {
         push(out, esc);
-    else
+    } else {
         push_extended(out, held_key);
+    }
     out.earlier = out.count;
     start_over(d, idle);
     decode_plain(d, byte, out);
@@ -173,24 +210,26 @@ void abandon(key_decoder& d, int held_key, unsigned char byte, key_codes& out) {
 
 }  // namespace
 
-key_decoder key_decoder_make(key_source source, int erase_byte) {
+key_decoder key_decoder_make(key_source source, int erase_byte)
+{
     key_decoder d{};
     d.source = source;
     d.erase_byte = erase_byte;
     return d;
 }
 
-key_codes key_decoder_feed(key_decoder& d, unsigned char byte) {
+key_codes key_decoder_feed(key_decoder& d, unsigned char byte)
+{
     key_codes out{};
     switch (d.phase) {
     case after_cr:
         start_over(d, idle);
-        if (byte == '\n') return out;  // the CR was the Enter already
+        if (byte == '\n') {
+            return out;  // the CR was the Enter already
+        }
         decode_plain(d, byte, out);
         return out;
-    case idle:
-        decode_plain(d, byte, out);
-        return out;
+    case idle: decode_plain(d, byte, out); return out;
     case after_esc:
         if (byte == '[') {
             start_over(d, csi);
@@ -227,10 +266,11 @@ key_codes key_decoder_feed(key_decoder& d, unsigned char byte) {
         if ((byte >= '0' && byte <= '9') || byte == ';') {
             hold_parameter(d, byte);
         } else if (byte >= 0x40 && byte <= 0x7E) {
-            if (byte == 'M' && d.length == 0)
+            if (byte == 'M' && d.length == 0) {
                 push(out, 13);  // the keypad's Enter
-            else
+            } else {
                 push_extended(out, sequence_key(d, byte));
+            }
             start_over(d, idle);
         } else {
             abandon(d, unknown_key_scan_code, byte, out);
@@ -243,22 +283,25 @@ key_codes key_decoder_feed(key_decoder& d, unsigned char byte) {
     }
 }
 
-key_codes key_decoder_finish(key_decoder& d) {
+key_codes key_decoder_finish(key_decoder& d)
+{
     key_codes out{};
-    if (d.phase == after_esc)
+    if (d.phase == after_esc) {
         push(out, esc);
-    else if (key_decoder_holding(d))
+    } else if (key_decoder_holding(d)) {
         push_extended(out, unknown_key_scan_code);
+    }
     out.earlier = out.count;
     start_over(d, idle);
     return out;
 }
 
-bool key_decoder_holding(const key_decoder& d) {
-    return d.phase == after_esc || d.phase == csi || d.phase == csi_bracket ||
-           d.phase == ss3;
+bool key_decoder_holding(const key_decoder& d)
+{
+    return d.phase == after_esc || d.phase == csi || d.phase == csi_bracket || d.phase == ss3;
 }
 
-bool key_decoder_after_carriage_return(const key_decoder& d) {
+bool key_decoder_after_carriage_return(const key_decoder& d)
+{
     return d.phase == after_cr;
 }

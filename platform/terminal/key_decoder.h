@@ -21,10 +21,10 @@ inline constexpr int unknown_key_scan_code = 255;
 
 struct key_decoder {
     key_source source;
-    int erase_byte;          // the terminal's erase key, or -1
-    std::uint8_t phase;      // where in a sequence the decoder stands
-    std::uint8_t length;     // parameter bytes held in params
-    bool overlong;           // more parameter bytes came than params holds
+    int erase_byte;       // the terminal's erase key, or -1
+    std::uint8_t phase;   // where in a sequence the decoder stands
+    std::uint8_t length;  // parameter bytes held in params
+    bool overlong;        // more parameter bytes came than params holds
     unsigned char params[16];
 };
 

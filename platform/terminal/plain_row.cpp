@@ -6,13 +6,17 @@ namespace {
 
 constexpr char backspace = '\b';
 
-void send_codes(const std::string& codes, std::size_t from, std::size_t to, glyph_set glyphs, std::string& out) {
-    for (std::size_t i = from; i < to; ++i) append_glyph(out, static_cast<unsigned char>(codes[i]), glyphs);
+void send_codes(const std::string& codes, std::size_t from, std::size_t to, glyph_set glyphs, std::string& out)
+{
+    for (std::size_t i = from; i < to; ++i) {
+        append_glyph(out, static_cast<unsigned char>(codes[i]), glyphs);
+    }
 }
 
 // Brings the output's cursor to the cell: back with Backspace, on by
 // writing again what the output shows there, and blanks past its text.
-void move_to(plain_row& row, std::size_t cell, glyph_set glyphs, std::string& out) {
+void move_to(plain_row& row, std::size_t cell, glyph_set glyphs, std::string& out)
+{
     if (cell < row.sent_at) {
         out.append(row.sent_at - cell, backspace);
     } else if (cell > row.sent_at) {
@@ -28,25 +32,34 @@ void move_to(plain_row& row, std::size_t cell, glyph_set glyphs, std::string& ou
 
 }  // namespace
 
-void plain_row_put(plain_row& row, int column, std::string_view codes) {
+void plain_row_put(plain_row& row, int column, std::string_view codes)
+{
     const auto cell = static_cast<std::size_t>(std::max(column, 1) - 1);
     if (cell == row.cells.size()) {
         row.cells.append(codes);
         return;
     }
-    if (row.cells.size() < cell + codes.size()) row.cells.resize(cell + codes.size(), ' ');
+    if (row.cells.size() < cell + codes.size()) {
+        row.cells.resize(cell + codes.size(), ' ');
+    }
     row.cells.replace(cell, codes.size(), codes);
 }
 
-void plain_row_clear_from(plain_row& row, int column) {
+void plain_row_clear_from(plain_row& row, int column)
+{
     const auto cell = static_cast<std::size_t>(std::max(column, 1) - 1);
-    if (row.cells.size() > cell) row.cells.resize(cell);
+    if (row.cells.size() > cell) {
+        row.cells.resize(cell);
+    }
 }
 
-void plain_row_send(plain_row& row, glyph_set glyphs, int cursor_column, std::string& out) {
+void plain_row_send(plain_row& row, glyph_set glyphs, int cursor_column, std::string& out)
+{
     const std::string& want = row.cells;
     std::size_t first = 0;
-    while (first < want.size() && first < row.sent.size() && row.sent[first] == want[first]) ++first;
+    while (first < want.size() && first < row.sent.size() && row.sent[first] == want[first]) {
+        ++first;
+    }
     // Characters the output shows past the end of the screen's text.
     const bool stale = row.sent.find_first_not_of(' ', want.size()) != std::string::npos;
     if (first < want.size() || stale) {
@@ -61,10 +74,13 @@ void plain_row_send(plain_row& row, glyph_set glyphs, int cursor_column, std::st
         row.sent.append(past, ' ');
         row.sent_at = want.size();
     }
-    if (cursor_column > 0) move_to(row, static_cast<std::size_t>(cursor_column - 1), glyphs, out);
+    if (cursor_column > 0) {
+        move_to(row, static_cast<std::size_t>(cursor_column - 1), glyphs, out);
+    }
 }
 
-void plain_row_leave(plain_row& row) {
+void plain_row_leave(plain_row& row)
+{
     row.cells.clear();
     row.sent.clear();
     row.sent_at = 0;

@@ -13,8 +13,8 @@
 #include "platform/terminal/glyph_encoding.h"
 
 struct plain_row {
-    std::string cells;  // the row's codes up to the last cell written, not cleared since
-    std::string sent;   // the codes the output shows on its row
+    std::string cells;        // the row's codes up to the last cell written, not cleared since
+    std::string sent;         // the codes the output shows on its row
     std::size_t sent_at = 0;  // cells left of the output's cursor
 };
 

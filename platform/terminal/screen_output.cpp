@@ -6,7 +6,8 @@ namespace {
 
 constexpr int tab_width = 8;
 
-void append_number(std::string& out, int value) {
+void append_number(std::string& out, int value)
+{
     char digits[12];
     int count = 0;
     unsigned rest = static_cast<unsigned>(value);
@@ -14,18 +15,25 @@ void append_number(std::string& out, int value) {
         digits[count++] = static_cast<char>('0' + rest % 10);
         rest /= 10;
     } while (rest != 0);
-    while (count > 0) out += digits[--count];
+    while (count > 0) {
+        out += digits[--count];
+    }
 }
 
-void append_sequence(std::string& out, int number, char final) {
+void append_sequence(std::string& out, int number, char final)
+{
     out += "\x1b[";
     append_number(out, number);
     out += final;
 }
 
-bool is_plain(const screen_output& s) { return s.kind != output_kind::terminal; }
+bool is_plain(const screen_output& s)
+{
+    return s.kind != output_kind::terminal;
+}
 
-void next_row(screen_output& s, std::string& out) {
+void next_row(screen_output& s, std::string& out)
+{
     if (is_plain(s)) {
         plain_row_send(s.plain, s.glyphs, 0, out);
         plain_row_leave(s.plain);
@@ -34,23 +42,29 @@ void next_row(screen_output& s, std::string& out) {
     // and the result does not depend on the terminal's ONLCR setting.
     out += s.kind == output_kind::transcript ? "\n" : "\r\n";
     s.column = 1;
-    if (s.row < s.rows) ++s.row;
+    if (s.row < s.rows) {
+        ++s.row;
+    }
 }
 
 // Codes 32 to 126 that stay on the row, written at the cursor.
-void write_run(screen_output& s, std::string_view run, std::string& out) {
-    if (is_plain(s))
+void write_run(screen_output& s, std::string_view run, std::string& out)
+{
+    if (is_plain(s)) {
         plain_row_put(s.plain, s.column, run);
-    else
+    } else {
         out.append(run);
+    }
     s.column += static_cast<int>(run.size());
 }
 
-void write_glyph(screen_output& s, unsigned char code, std::string& out, bool& ended) {
-    if (is_plain(s))
+void write_glyph(screen_output& s, unsigned char code, std::string& out, bool& ended)
+{
+    if (is_plain(s)) {
         plain_row_put(s.plain, s.column, std::string_view(reinterpret_cast<const char*>(&code), 1));
-    else
+    } else {
         append_glyph(out, code, s.glyphs);
+    }
     if (s.column < s.columns) {
         ++s.column;
         return;
@@ -63,31 +77,40 @@ void write_glyph(screen_output& s, unsigned char code, std::string& out, bool& e
 
 }  // namespace
 
-screen_output screen_make(output_kind kind, glyph_set glyphs, int columns, int rows) {
+screen_output screen_make(output_kind kind, glyph_set glyphs, int columns, int rows)
+{
     screen_output s{kind, glyphs, default_screen_columns, default_screen_rows, 1, 1, {}};
     screen_resize(s, columns, rows);
     return s;
 }
 
-bool screen_write_char(screen_output& s, unsigned char code, std::string& out) {
+bool screen_write_char(screen_output& s, unsigned char code, std::string& out)
+{
     bool terminal = s.kind == output_kind::terminal;
     bool ended = false;
     switch (code) {
     case 7:
         // The bell rings once what stands before it is shown.
-        if (s.kind == output_kind::dumb_terminal) screen_send_row(s, out);
-        if (s.kind != output_kind::transcript) out += '\a';
+        if (s.kind == output_kind::dumb_terminal) {
+            screen_send_row(s, out);
+        }
+        if (s.kind != output_kind::transcript) {
+            out += '\a';
+        }
         break;
     case 8:
         if (s.column > 1) {
-            if (terminal) out += '\b';
+            if (terminal) {
+                out += '\b';
+            }
             --s.column;
         }
         break;
     case 9: {
         int stop = std::min(((s.column - 1) / tab_width + 1) * tab_width + 1, s.columns + 1);
-        for (int blanks = stop - s.column; blanks > 0; --blanks)
+        for (int blanks = stop - s.column; blanks > 0; --blanks) {
             write_glyph(s, ' ', out, ended);
+        }
         break;
     }
     case 10:
@@ -95,17 +118,18 @@ bool screen_write_char(screen_output& s, unsigned char code, std::string& out) {
         ended = true;
         break;
     case 13:
-        if (terminal) out += '\r';
+        if (terminal) {
+            out += '\r';
+        }
         s.column = 1;
         break;
-    default:
-        write_glyph(s, code, out, ended);
-        break;
+    default: write_glyph(s, code, out, ended); break;
     }
     return ended;
 }
 
-bool screen_write(screen_output& s, std::string_view chars, std::string& out) {
+bool screen_write(screen_output& s, std::string_view chars, std::string& out)
+{
     bool ended = false;
     std::size_t at = 0;
     while (at < chars.size()) {
@@ -115,7 +139,9 @@ bool screen_write(screen_output& s, std::string_view chars, std::string& out) {
         std::size_t run = 0;
         while (run < room && at + run < chars.size()) {
             auto code = static_cast<unsigned char>(chars[at + run]);
-            if (code < 32 || code > 126) break;
+            if (code < 32 || code > 126) {
+                break;
+            }
             ++run;
         }
         if (run > 0) {
@@ -129,22 +155,33 @@ bool screen_write(screen_output& s, std::string_view chars, std::string& out) {
     return ended;
 }
 
-void screen_line_end(screen_output& s, std::string& out) { next_row(s, out); }
+void screen_line_end(screen_output& s, std::string& out)
+{
+    next_row(s, out);
+}
 
-void screen_move_cursor(screen_output& s, int column, int row, std::string& out) {
-    if (column < 1 || column > s.columns || row < 1 || row > s.rows) return;
+void screen_move_cursor(screen_output& s, int column, int row, std::string& out)
+{
+    if (column < 1 || column > s.columns || row < 1 || row > s.rows) {
+        return;
+    }
     // Without escape sequences a move is only where the next character
     // lands on the row; cells skipped on the way are blanks when it does.
     if (s.kind == output_kind::terminal) {
         // Rows move relative to where the cursor is, so a wrong guess of the
         // starting row (no answer to the position query) costs nothing here.
-        if (row < s.row) append_sequence(out, s.row - row, 'A');
-        if (row > s.row) append_sequence(out, row - s.row, 'B');
+        if (row < s.row) {
+            append_sequence(out, s.row - row, 'A');
+        }
+        if (row > s.row) {
+            append_sequence(out, row - s.row, 'B');
+        }
         if (column != s.column) {
-            if (column == 1)
+            if (column == 1) {
                 out += '\r';
-            else
+            } else {
                 append_sequence(out, column, 'G');
+            }
         }
     } else if (row != s.row) {
         // No way back to another row: what this one shows is final, and
@@ -155,28 +192,35 @@ void screen_move_cursor(screen_output& s, int column, int row, std::string& out)
     s.row = row;
 }
 
-void screen_clear_to_end_of_row(screen_output& s, std::string& out) {
-    if (is_plain(s))
+void screen_clear_to_end_of_row(screen_output& s, std::string& out)
+{
+    if (is_plain(s)) {
         plain_row_clear_from(s.plain, s.column);
-    else
+    } else {
         out += "\x1b[K";
+    }
 }
 
-void screen_send_row(screen_output& s, std::string& out) {
-    if (!is_plain(s)) return;
+void screen_send_row(screen_output& s, std::string& out)
+{
+    if (!is_plain(s)) {
+        return;
+    }
     // A person reads a dumb terminal where the cursor stands; a transcript
     // has no cursor to show.
     plain_row_send(s.plain, s.glyphs, s.kind == output_kind::dumb_terminal ? s.column : 0, out);
 }
 
-void screen_resize(screen_output& s, int columns, int rows) {
+void screen_resize(screen_output& s, int columns, int rows)
+{
     s.columns = columns > 0 ? columns : default_screen_columns;
     s.rows = rows > 0 ? rows : default_screen_rows;
     s.column = std::clamp(s.column, 1, s.columns);
     s.row = std::clamp(s.row, 1, s.rows);
 }
 
-void screen_place_cursor(screen_output& s, int column, int row) {
+void screen_place_cursor(screen_output& s, int column, int row)
+{
     s.column = std::clamp(column, 1, s.columns);
     s.row = std::clamp(row, 1, s.rows);
 }

@@ -29,37 +29,51 @@ constexpr int non_ending_signals[] = {
 // Raised by the faulting instruction itself, or by abort().
 constexpr int fault_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 
-template <std::size_t n>
-bool listed(const int (&list)[n], int signal_number) {
+template <std::size_t n> bool listed(const int (&list)[n], int signal_number)
+{
     return std::find(std::begin(list), std::end(list), signal_number) != std::end(list);
 }
 
-bool ends_by_default(int signal_number) { return !listed(non_ending_signals, signal_number); }
+bool ends_by_default(int signal_number)
+{
+    return !listed(non_ending_signals, signal_number);
+}
 
-bool is_fault(int signal_number) { return listed(fault_signals, signal_number); }
+bool is_fault(int signal_number)
+{
+    return listed(fault_signals, signal_number);
+}
 
 // The ending signals other than the faults. Derived from the numbers, not
 // listed, so that the platform's own signals are all in. sigaddset refuses
 // the numbers the C library keeps for itself, and so leaves them out.
-const sigset_t& ending_set() {
+const sigset_t& ending_set()
+{
     static const sigset_t set = [] {
         sigset_t all;
         sigemptyset(&all);
-        for (int s = 1; s < NSIG; ++s)
-            if (ends_by_default(s) && !is_fault(s)) sigaddset(&all, s);
+        for (int s = 1; s < NSIG; ++s) {
+            if (ends_by_default(s) && !is_fault(s)) {
+                sigaddset(&all, s);
+            }
+        }
         return all;
     }();
     return set;
 }
 
 // The terminal first: writing out what waits may block on a full pipe.
-void give_back(bool flush) {
+void give_back(bool flush)
+{
     key_input_give_back();
     terminal_mode_give_back();
-    if (flush) output_flush_from_signal();
+    if (flush) {
+        output_flush_from_signal();
+    }
 }
 
-[[noreturn]] void die_of(int signal_number) {
+[[noreturn]] void die_of(int signal_number)
+{
     struct sigaction plain {};
     plain.sa_handler = SIG_DFL;
     sigemptyset(&plain.sa_mask);
@@ -72,20 +86,23 @@ void give_back(bool flush) {
     _exit(128 + signal_number);
 }
 
-void on_ending(int signal_number) {
+void on_ending(int signal_number)
+{
     // A broken pipe has nowhere to write to; a job in the background
     // writes nothing on the shell's terminal.
     give_back(signal_number != SIGPIPE && terminal_mode_in_foreground());
     die_of(signal_number);
 }
 
-void on_fault(int signal_number) {
+void on_fault(int signal_number)
+{
     // The buffer may be what broke; only the terminal is given back.
     give_back(false);
     die_of(signal_number);
 }
 
-void on_stop(int) {
+void on_stop(int)
+{
     int saved_errno = errno;
     terminal_mode_restore();
     raise(SIGSTOP);
@@ -95,22 +112,30 @@ void on_stop(int) {
     errno = saved_errno;
 }
 
-void on_continue(int) {
+void on_continue(int)
+{
     terminal_mode_reapply();
     resumed = 1;
 }
 
-void on_resize(int) { resized = 1; }
+void on_resize(int)
+{
+    resized = 1;
+}
 
-bool ignored_at_start(int signal_number) {
+bool ignored_at_start(int signal_number)
+{
     struct sigaction current {};
     return sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
 
 // No SA_RESTART: a blocking read returns, so that a resize or a resume is
 // seen while the program waits for a key.
-void install(int signal_number, void (*handler)(int), bool keep_ignored) {
-    if (keep_ignored && ignored_at_start(signal_number)) return;
+void install(int signal_number, void (*handler)(int), bool keep_ignored)
+{
+    if (keep_ignored && ignored_at_start(signal_number)) {
+        return;
+    }
     struct sigaction action {};
     action.sa_handler = handler;
     // No other ending signal may cut into the handler, nor a broken pipe
@@ -123,37 +148,50 @@ void install(int signal_number, void (*handler)(int), bool keep_ignored) {
 
 }  // namespace
 
-void signal_guard_hold() {
+void signal_guard_hold()
+{
     holding = sigprocmask(SIG_BLOCK, &ending_set(), &mask_before_hold) == 0;
 }
 
-void signal_guard_install(bool keyboard, bool screen) {
+void signal_guard_install(bool keyboard, bool screen)
+{
     for (int s = 1; s < NSIG; ++s) {
-        if (!ends_by_default(s)) continue;
-        if (!is_fault(s))
+        if (!ends_by_default(s)) {
+            continue;
+        }
+        if (!is_fault(s)) {
             install(s, on_ending, true);
-        else if (keyboard || screen)
+        } else if (keyboard || screen) {
             install(s, on_fault, true);
+        }
     }
     if (keyboard) {
         install(SIGTSTP, on_stop, true);
         install(SIGCONT, on_continue, false);
     }
-    if (screen) install(SIGWINCH, on_resize, false);
+    if (screen) {
+        install(SIGWINCH, on_resize, false);
+    }
     if (holding) {
         holding = false;
         sigprocmask(SIG_SETMASK, &mask_before_hold, nullptr);
     }
 }
 
-bool signal_guard_take_resize() {
-    if (!resized) return false;
+bool signal_guard_take_resize()
+{
+    if (!resized) {
+        return false;
+    }
     resized = 0;
     return true;
 }
 
-bool signal_guard_take_resume() {
-    if (!resumed) return false;
+bool signal_guard_take_resume()
+{
+    if (!resumed) {
+        return false;
+    }
     resumed = 0;
     return true;
 }

@@ -10,27 +10,39 @@ constexpr int longest_bell_ms = 1999;
 
 }  // namespace
 
-speaker speaker_make(tone_style style) { return {style, 0}; }
+speaker speaker_make(tone_style style)
+{
+    return {style, 0};
+}
 
-void speaker_tone(speaker& s, int hertz, std::string& out) {
+void speaker_tone(speaker& s, int hertz, std::string& out)
+{
     if (hertz <= 0) {
         speaker_off(s);
         return;
     }
-    if (s.style == tone_style::bell && s.hertz == 0) out += '\a';
+    if (s.style == tone_style::bell && s.hertz == 0) {
+        out += '\a';
+    }
     s.hertz = hertz;
 }
 
-void speaker_off(speaker& s) { s.hertz = 0; }
+void speaker_off(speaker& s)
+{
+    s.hertz = 0;
+}
 
-bool speaker_wait(const speaker& s, int milliseconds, std::string& out) {
-    if (milliseconds <= 0) return false;
-    if (s.hertz == 0) return true;
-    switch (s.style) {
-    case tone_style::silent:
+bool speaker_wait(const speaker& s, int milliseconds, std::string& out)
+{
+    if (milliseconds <= 0) {
         return false;
-    case tone_style::bell:
+    }
+    if (s.hertz == 0) {
         return true;
+    }
+    switch (s.style) {
+    case tone_style::silent: return false;
+    case tone_style::bell: return true;
     case tone_style::linux_console:
         out += "\x1b[10;" + std::to_string(s.hertz) + "]\x1b[11;" +
                std::to_string(std::min(milliseconds, longest_bell_ms)) + "]\a";
@@ -39,7 +51,8 @@ bool speaker_wait(const speaker& s, int milliseconds, std::string& out) {
     return true;
 }
 
-const char* speaker_restore_bytes(tone_style style) {
+const char* speaker_restore_bytes(tone_style style)
+{
     // Without a value each sets the console's default back.
     return style == tone_style::linux_console ? "\x1b[10]\x1b[11]" : "";
 }

@@ -50,19 +50,24 @@ bool flush_due = false;
 bool flush_deferred = false;
 
 // Writes out everything the screen shows that has not gone out yet.
-void flush_output() {
+void flush_output()
+{
     screen_send_row(screen, output_hold());
     output_release();
     output_flush();
 }
 
-void flush_if_due() {
-    if (!flush_due) return;
+void flush_if_due()
+{
+    if (!flush_due) {
+        return;
+    }
     flush_due = false;
     flush_output();
 }
 
-void terminal_size(int& columns, int& rows) {
+void terminal_size(int& columns, int& rows)
+{
     winsize size{};
     if (ioctl(screen_fd, TIOCGWINSZ, &size) == 0) {
         columns = size.ws_col;
@@ -73,7 +78,8 @@ void terminal_size(int& columns, int& rows) {
 }
 
 // Only a Linux virtual terminal answers the keyboard-type request.
-bool on_linux_console() {
+bool on_linux_console()
+{
 #if defined(KDGKBTYPE)
     char type = 0;
     return ioctl(screen_fd, KDGKBTYPE, &type) == 0;
@@ -82,7 +88,8 @@ bool on_linux_console() {
 #endif
 }
 
-void send_cursor_query() {
+void send_cursor_query()
+{
     std::string& out = output_hold();
     out += cursor_position_query;
     output_release();
@@ -92,7 +99,8 @@ void send_cursor_query() {
 // Asks the terminal again where the cursor stands, after a resize or a
 // continue. Without an answer the tracked position stands, already kept on
 // the screen by the resize.
-void query_cursor() {
+void query_cursor()
+{
     send_cursor_query();
     int row = 0;
     int column = 0;
@@ -115,8 +123,11 @@ bool column_exact = false;
 // Cells written on the start's row before its first line end.
 int start_row_cells = 0;
 
-void take_pending_answer() {
-    if (!answer_pending) return;
+void take_pending_answer()
+{
+    if (!answer_pending) {
+        return;
+    }
     answer_pending = false;
     int row = 0;
     int column = 0;
@@ -148,25 +159,34 @@ void take_pending_answer() {
 // has it from the start.
 bool glyphs_chosen = false;
 
-void choose_glyphs_now() {
+void choose_glyphs_now()
+{
     glyphs_chosen = true;
     bool utf8 = locale_is_utf8();
     if (screen.kind == output_kind::terminal) {
         screen.glyphs = utf8 ? glyph_set::utf8 : glyph_set::dec_graphics;
-        if (!utf8) terminal_mode_add_restore_bytes(screen_fd, "\x1b(B");
+        if (!utf8) {
+            terminal_mode_add_restore_bytes(screen_fd, "\x1b(B");
+        }
     } else {
         // A dumb terminal has no line-drawing set to switch to.
         screen.glyphs = utf8 ? glyph_set::utf8 : glyph_set::ascii;
     }
 }
 
-void choose_glyphs(std::string_view chars) {
-    if (glyphs_chosen) return;
-    if (std::all_of(chars.begin(), chars.end(), [](char c) { return c >= 32 && c <= 126; })) return;
+void choose_glyphs(std::string_view chars)
+{
+    if (glyphs_chosen) {
+        return;
+    }
+    if (std::all_of(chars.begin(), chars.end(), [](char c) { return c >= 32 && c <= 126; })) {
+        return;
+    }
     choose_glyphs_now();
 }
 
-void take_signal_notes() {
+void take_signal_notes()
+{
     if (signal_guard_take_resize()) {
         int columns = 0;
         int rows = 0;
@@ -174,13 +194,16 @@ void take_signal_notes() {
         screen_resize(screen, columns, rows);
         cursor_resync = keyboard_is_terminal;
     }
-    if (signal_guard_take_resume()) cursor_resync = keyboard_is_terminal && screen_is_terminal;
+    if (signal_guard_take_resume()) {
+        cursor_resync = keyboard_is_terminal && screen_is_terminal;
+    }
 }
 
 // The terminal's settings and its screen are the job's only while it is
 // the terminal's foreground job. Where nothing can make it wait for that,
 // it leaves the terminal as it is.
-[[noreturn]] void not_in_foreground() {
+[[noreturn]] void not_in_foreground()
+{
     finished = true;
     terminal_mode_give_back();
     constexpr char message[] = "cubrix: not the terminal's foreground job\n";
@@ -191,16 +214,19 @@ void take_signal_notes() {
 // Continued in the background, the job waits stopped until it is in the
 // foreground again, as any job that touches its terminal. The foreground
 // is noted as the process is continued, so a write costs no system call.
-void await_foreground() {
-    if (!terminal_mode_in_foreground() && !terminal_mode_wait_for_foreground(keyboard_fd))
+void await_foreground()
+{
+    if (!terminal_mode_in_foreground() && !terminal_mode_wait_for_foreground(keyboard_fd)) {
         not_in_foreground();
+    }
 }
 
 // Before the program blocks for a key: the screen shows everything, and the
 // cursor is asked for again after a resize or a stop. A resize or a stop is
 // taken here only, between keys, so that the row an echo starts on and the
 // row it ends on are told by the same screen.
-void before_key_wait() {
+void before_key_wait()
+{
     await_foreground();
     take_pending_answer();
     take_signal_notes();
@@ -210,13 +236,18 @@ void before_key_wait() {
     }
     // A person watches the output even when it is not the terminal
     // (cubrix | tee log).
-    if (screen_is_terminal || keyboard_is_terminal) flush_output();
+    if (screen_is_terminal || keyboard_is_terminal) {
+        flush_output();
+    }
 }
 
 // The end of a run that can still write: the shell's prompt gets a row of
 // its own, and a transcript ends with a line end as a text file does.
-void finish() {
-    if (finished) return;
+void finish()
+{
+    if (finished) {
+        return;
+    }
     finished = true;
     // An answer left unread would reach the shell as typed keys; it also
     // tells the column the run ends in.
@@ -233,7 +264,8 @@ void finish() {
 // The output is gone for good (a closed pipe whose SIGPIPE is ignored, a full
 // disk): the dialogue would go on unseen and end as a success, so the
 // terminal is given back and the run ends as a failure.
-[[noreturn]] void output_lost() {
+[[noreturn]] void output_lost()
+{
     finished = true;
     take_pending_answer();
     key_input_give_back();
@@ -243,11 +275,15 @@ void finish() {
     _exit(1);
 }
 
-void ensure_started() {
-    if (!started) console_start();
+void ensure_started()
+{
+    if (!started) {
+        console_start();
+    }
 }
 
-void sleep_ms(int milliseconds) {
+void sleep_ms(int milliseconds)
+{
     timespec wake{};
     clock_gettime(CLOCK_MONOTONIC, &wake);
     wake.tv_sec += milliseconds / 1000;
@@ -262,46 +298,54 @@ void sleep_ms(int milliseconds) {
 
 // TERM=dumb: a terminal that shows escape sequences as garbage (an
 // editor's shell buffer, some consoles).
-bool terminal_is_dumb() {
+bool terminal_is_dumb()
+{
     const char* term = std::getenv("TERM");
     return term != nullptr && std::strcmp(term, "dumb") == 0;
 }
 
 }  // namespace
 
-void console_start() {
-    if (started) return;
+void console_start()
+{
+    if (started) {
+        return;
+    }
     started = true;
     keyboard_is_terminal = isatty(keyboard_fd) == 1;
     screen_is_terminal = isatty(screen_fd) == 1;
     const bool dumb = screen_is_terminal && terminal_is_dumb();
     // Started in the background: the snapshot must be of the settings the
     // terminal has once it is this job's.
-    if (keyboard_is_terminal && !terminal_mode_wait_for_foreground(keyboard_fd)) not_in_foreground();
+    if (keyboard_is_terminal && !terminal_mode_wait_for_foreground(keyboard_fd)) {
+        not_in_foreground();
+    }
     signal_guard_hold();
 
     int erase_byte = -1;
-    if (keyboard_is_terminal && terminal_mode_enter(keyboard_fd))
+    if (keyboard_is_terminal && terminal_mode_enter(keyboard_fd)) {
         erase_byte = terminal_mode_erase_byte();
-    else
+    } else {
         keyboard_is_terminal = false;
-    key_input_open(keyboard_fd, keyboard_is_terminal ? key_source::keyboard : key_source::script,
-                   erase_byte);
+    }
+    key_input_open(keyboard_fd, keyboard_is_terminal ? key_source::keyboard : key_source::script, erase_byte);
     output_open(screen_fd, output_lost);
-    if (keyboard_is_terminal && screen_is_terminal) output_before_write(await_foreground);
+    if (keyboard_is_terminal && screen_is_terminal) {
+        output_before_write(await_foreground);
+    }
     flush_deferred = !screen_is_terminal && !keyboard_is_terminal;
-    if (flush_deferred) key_input_before_block(flush_if_due);
+    if (flush_deferred) {
+        key_input_before_block(flush_if_due);
+    }
 
     if (screen_is_terminal) {
         int columns = 0;
         int rows = 0;
         terminal_size(columns, rows);
-        screen = screen_make(dumb ? output_kind::dumb_terminal : output_kind::terminal, glyph_set::utf8,
-                             columns, rows);
+        screen = screen_make(dumb ? output_kind::dumb_terminal : output_kind::terminal, glyph_set::utf8, columns, rows);
         sound = speaker_make(!dumb && on_linux_console() ? tone_style::linux_console : tone_style::bell);
     } else {
-        screen = screen_make(output_kind::transcript, glyph_set::utf8, default_screen_columns,
-                             default_screen_rows);
+        screen = screen_make(output_kind::transcript, glyph_set::utf8, default_screen_columns, default_screen_rows);
         choose_glyphs_now();
         sound = speaker_make(tone_style::silent);
     }
@@ -318,20 +362,29 @@ void console_start() {
     }
 }
 
-void console_write(std::string_view chars) {
+void console_write(std::string_view chars)
+{
     ensure_started();
     choose_glyphs(chars);
     bool row_ended = screen_write(screen, chars, output_hold());
     output_release();
     column_exact |= row_ended;
-    if (row_ended) output_flush();
+    if (row_ended) {
+        output_flush();
+    }
 }
 
-void console_write_char(unsigned char code) { console_write(std::string_view(reinterpret_cast<const char*>(&code), 1)); }
+void console_write_char(unsigned char code)
+{
+    console_write(std::string_view(reinterpret_cast<const char*>(&code), 1));
+}
 
-void console_line_end() {
+void console_line_end()
+{
     ensure_started();
-    if (!column_exact) start_row_cells = screen.column - 1;
+    if (!column_exact) {
+        start_row_cells = screen.column - 1;
+    }
     screen_line_end(screen, output_hold());
     output_release();
     column_exact = true;
@@ -339,86 +392,109 @@ void console_line_end() {
     output_flush();
 }
 
-void console_flush() {
+void console_flush()
+{
     ensure_started();
-    if (flush_deferred)
+    if (flush_deferred) {
         flush_due = true;
-    else
+    } else {
         flush_output();
+    }
 }
 
-int console_read_key() {
+int console_read_key()
+{
     ensure_started();
     for (;;) {
         before_key_wait();
         int key = key_input_read();
-        if (key != key_interrupted) return key;
+        if (key != key_interrupted) {
+            return key;
+        }
     }
 }
 
-bool console_key_waiting() {
+bool console_key_waiting()
+{
     ensure_started();
     // Nothing at all has come yet, so no key either; else the answer to
     // the start's query must be told apart from the keys first.
-    if (answer_pending && !key_input_bytes_waiting()) return false;
+    if (answer_pending && !key_input_bytes_waiting()) {
+        return false;
+    }
     take_pending_answer();
     return key_input_waiting();
 }
 
-bool console_wait_for_key() {
+bool console_wait_for_key()
+{
     ensure_started();
     for (;;) {
         before_key_wait();
         int got = key_input_wait();
-        if (got != key_interrupted) return got == 1;
+        if (got != key_interrupted) {
+            return got == 1;
+        }
     }
 }
 
-bool console_input_is_keyboard() {
+bool console_input_is_keyboard()
+{
     ensure_started();
     return keyboard_is_terminal;
 }
 
-int console_cursor_column() {
+int console_cursor_column()
+{
     ensure_started();
-    if (!column_exact) take_pending_answer();
+    if (!column_exact) {
+        take_pending_answer();
+    }
     return screen.column;
 }
 
-int console_cursor_row() {
+int console_cursor_row()
+{
     ensure_started();
     take_pending_answer();
     return screen.row;
 }
 
-void console_move_cursor(int column, int row) {
+void console_move_cursor(int column, int row)
+{
     ensure_started();
     take_pending_answer();
     screen_move_cursor(screen, column, row, output_hold());
     output_release();
 }
 
-void console_clear_to_end_of_row() {
+void console_clear_to_end_of_row()
+{
     ensure_started();
     screen_clear_to_end_of_row(screen, output_hold());
     output_release();
 }
 
-void console_tone(int hertz) {
+void console_tone(int hertz)
+{
     ensure_started();
     std::string& out = output_hold();
     // The bell rings once what stands before it is shown.
-    if (screen.kind == output_kind::dumb_terminal) screen_send_row(screen, out);
+    if (screen.kind == output_kind::dumb_terminal) {
+        screen_send_row(screen, out);
+    }
     speaker_tone(sound, hertz, out);
     output_release();
 }
 
-void console_speaker_off() {
+void console_speaker_off()
+{
     ensure_started();
     speaker_off(sound);
 }
 
-void console_wait(int milliseconds) {
+void console_wait(int milliseconds)
+{
     ensure_started();
     std::string& out = output_hold();
     std::size_t before = out.size();
@@ -429,29 +505,39 @@ void console_wait(int milliseconds) {
         restore_tones_added = true;
         terminal_mode_add_restore_bytes(screen_fd, speaker_restore_bytes(sound.style));
     }
-    if (screen_is_terminal) flush_output();
+    if (screen_is_terminal) {
+        flush_output();
+    }
     if (sleep) {
         flush_if_due();
         sleep_ms(milliseconds);
     }
 }
 
-std::uint32_t console_clock() {
+std::uint32_t console_clock()
+{
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(std::time(nullptr)));
 }
 
-void console_exit(std::int16_t exit_code) {
+void console_exit(std::int16_t exit_code)
+{
     ensure_started();
     finish();
     std::exit(exit_code);
 }
 
 // A terminal has no mouse service.
-std::int16_t mouse_reset() { return 0; }
+std::int16_t mouse_reset()
+{
+    return 0;
+}
 
 void mouse_hide_pointer() {}
 
-std::uint16_t mouse_button_state() { return 0; }
+std::uint16_t mouse_button_state()
+{
+    return 0;
+}
 
 // No button can ever be held, so there is nothing to wait for.
 void mouse_wait_for_event() {}

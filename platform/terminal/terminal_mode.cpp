@@ -23,14 +23,16 @@ volatile std::sig_atomic_t restore_length = 0;
 // The terminal's settings are this process's to change while its group is
 // the foreground group, and always on a terminal that is not the
 // controlling one, where no job control applies. Async-signal-safe.
-bool owns_terminal(int fd) {
+bool owns_terminal(int fd)
+{
     const pid_t foreground = tcgetpgrp(fd);
     return foreground < 0 || foreground == getpgrp();
 }
 
 // Nothing would stop the group for touching the terminal from the
 // background: the kernel lets the call through instead.
-bool sigttou_held_off() {
+bool sigttou_held_off()
+{
     struct sigaction current {};
     sigset_t blocked;
     sigemptyset(&blocked);
@@ -38,19 +40,27 @@ bool sigttou_held_off() {
            (sigprocmask(SIG_BLOCK, nullptr, &blocked) == 0 && sigismember(&blocked, SIGTTOU) == 1);
 }
 
-bool apply(const termios& settings) {
+bool apply(const termios& settings)
+{
     // TCSANOW: nothing typed is thrown away by the change itself.
     while (tcsetattr(keyboard, TCSANOW, &settings) != 0) {
-        if (errno != EINTR) return false;
+        if (errno != EINTR) {
+            return false;
+        }
     }
     return true;
 }
 
-void write_all(int fd, const char* bytes, std::size_t count) {
+void write_all(int fd, const char* bytes, std::size_t count)
+{
     while (count > 0) {
         ssize_t done = write(fd, bytes, count);
-        if (done < 0 && errno == EINTR) continue;
-        if (done <= 0) return;
+        if (done < 0 && errno == EINTR) {
+            continue;
+        }
+        if (done <= 0) {
+            return;
+        }
         bytes += done;
         count -= static_cast<std::size_t>(done);
     }
@@ -58,11 +68,16 @@ void write_all(int fd, const char* bytes, std::size_t count) {
 
 }  // namespace
 
-bool terminal_mode_wait_for_foreground(int keyboard_fd) {
+bool terminal_mode_wait_for_foreground(int keyboard_fd)
+{
     for (;;) {
         in_foreground = owns_terminal(keyboard_fd);
-        if (in_foreground) return true;
-        if (sigttou_held_off()) return false;
+        if (in_foreground) {
+            return true;
+        }
+        if (sigttou_held_off()) {
+            return false;
+        }
         // From the background the kernel stops the group with SIGTTOU before
         // it lets a drain through; once continued the call goes on, or a
         // handler ends it early. A drain changes nothing, however late it
@@ -70,16 +85,26 @@ bool terminal_mode_wait_for_foreground(int keyboard_fd) {
         // would undo what the shell set meanwhile. An orphaned group is
         // never stopped; it gets EIO.
         const bool through = tcdrain(keyboard_fd) == 0;
-        if (!through && errno != EINTR) return false;
+        if (!through && errno != EINTR) {
+            return false;
+        }
         // Let through while still in the background: nothing stops it.
-        if (through && !owns_terminal(keyboard_fd)) return false;
+        if (through && !owns_terminal(keyboard_fd)) {
+            return false;
+        }
     }
 }
 
-bool terminal_mode_in_foreground() { return in_foreground != 0; }
+bool terminal_mode_in_foreground()
+{
+    return in_foreground != 0;
+}
 
-bool terminal_mode_enter(int keyboard_fd) {
-    if (tcgetattr(keyboard_fd, &saved_settings) != 0) return false;
+bool terminal_mode_enter(int keyboard_fd)
+{
+    if (tcgetattr(keyboard_fd, &saved_settings) != 0) {
+        return false;
+    }
     keyboard = keyboard_fd;
     raw_settings = saved_settings;
     // Every key as it is typed: no echo, no line editing, and Ctrl-C,
@@ -89,29 +114,39 @@ bool terminal_mode_enter(int keyboard_fd) {
     raw_settings.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | ISTRIP | IXON);
     raw_settings.c_cc[VMIN] = 1;
     raw_settings.c_cc[VTIME] = 0;
-    if (apply(raw_settings)) raw_applied = 1;
+    if (apply(raw_settings)) {
+        raw_applied = 1;
+    }
     return true;
 }
 
-int terminal_mode_erase_byte() {
-    if (keyboard < 0) return -1;
+int terminal_mode_erase_byte()
+{
+    if (keyboard < 0) {
+        return -1;
+    }
     cc_t erase = saved_settings.c_cc[VERASE];
     return erase == _POSIX_VDISABLE ? -1 : static_cast<int>(erase);
 }
 
-void terminal_mode_add_restore_bytes(int output_fd, const char* bytes) {
+void terminal_mode_add_restore_bytes(int output_fd, const char* bytes)
+{
     std::size_t length = static_cast<std::size_t>(restore_length);
     std::size_t more = std::strlen(bytes);
-    if (more == 0 || length + more > sizeof restore_bytes) return;
+    if (more == 0 || length + more > sizeof restore_bytes) {
+        return;
+    }
     restore_output = output_fd;
     std::memcpy(restore_bytes + length, bytes, more);
     restore_length = static_cast<std::sig_atomic_t>(length + more);
 }
 
-void terminal_mode_restore() {
+void terminal_mode_restore()
+{
     int saved_errno = errno;
-    if (restore_output >= 0)
+    if (restore_output >= 0) {
         write_all(restore_output, restore_bytes, static_cast<std::size_t>(restore_length));
+    }
     // A shell that took the terminal back when the job stopped has its own
     // settings there now.
     if (raw_applied && owns_terminal(keyboard)) {
@@ -125,22 +160,28 @@ void terminal_mode_restore() {
         sigaddset(&held, SIGTSTP);
         sigaddset(&held, SIGCONT);
         sigprocmask(SIG_BLOCK, &held, &before);
-        if (apply(saved_settings)) raw_applied = 0;
+        if (apply(saved_settings)) {
+            raw_applied = 0;
+        }
         sigprocmask(SIG_SETMASK, &before, nullptr);
     }
     errno = saved_errno;
 }
 
-void terminal_mode_give_back() {
+void terminal_mode_give_back()
+{
     given_back = 1;
     terminal_mode_restore();
 }
 
-void terminal_mode_reapply() {
+void terminal_mode_reapply()
+{
     int saved_errno = errno;
     if (keyboard >= 0) {
         in_foreground = owns_terminal(keyboard);
-        if (in_foreground && !given_back && apply(raw_settings)) raw_applied = 1;
+        if (in_foreground && !given_back && apply(raw_settings)) {
+            raw_applied = 1;
+        }
     }
     errno = saved_errno;
 }

@@ -50,8 +50,7 @@ Screen blank_screen(int columns, int rows)
     Screen fresh;
     fresh.columns = std::max(columns, 1);
     fresh.rows = std::max(rows, 1);
-    fresh.cells.assign(static_cast<std::size_t>(fresh.columns * fresh.rows),
-                       static_cast<unsigned char>(' '));
+    fresh.cells.assign(static_cast<std::size_t>(fresh.columns * fresh.rows), static_cast<unsigned char>(' '));
     return fresh;
 }
 
@@ -66,8 +65,7 @@ unsigned char& cell(int column, int row)
 void scroll_up()
 {
     const auto width = static_cast<std::size_t>(screen.columns);
-    std::copy(screen.cells.begin() + static_cast<std::ptrdiff_t>(width), screen.cells.end(),
-              screen.cells.begin());
+    std::copy(screen.cells.begin() + static_cast<std::ptrdiff_t>(width), screen.cells.end(), screen.cells.begin());
     std::fill(screen.cells.end() - static_cast<std::ptrdiff_t>(width), screen.cells.end(),
               static_cast<unsigned char>(' '));
 }
@@ -149,9 +147,8 @@ void type(std::string_view codes)
 
 void type_at(std::uint64_t at_ms, std::string_view codes)
 {
-    const auto after = std::upper_bound(
-        screen.timed.begin(), screen.timed.end(), at_ms,
-        [](std::uint64_t at, const TimedBurst& burst) { return at < burst.at_ms; });
+    const auto after = std::upper_bound(screen.timed.begin(), screen.timed.end(), at_ms,
+                                        [](std::uint64_t at, const TimedBurst& burst) { return at < burst.at_ms; });
     screen.timed.insert(after, TimedBurst{at_ms, std::string(codes)});
 }
 
@@ -378,8 +375,7 @@ std::uint16_t mouse_button_state()
     if (vc::screen.mouse_present) {
         // Asked again with no wait between, the driver answers the next
         // state, so a polling caller walks the script as a waiting one does.
-        if (vc::screen.mouse_state_read &&
-            vc::screen.mouse_index + 1 < vc::screen.mouse_states.size()) {
+        if (vc::screen.mouse_state_read && vc::screen.mouse_index + 1 < vc::screen.mouse_states.size()) {
             ++vc::screen.mouse_index;
         }
         vc::screen.mouse_state_read = true;
@@ -391,8 +387,7 @@ std::uint16_t mouse_button_state()
 
 void mouse_wait_for_event()
 {
-    if (vc::screen.mouse_state_read &&
-        vc::screen.mouse_index + 1 < vc::screen.mouse_states.size()) {
+    if (vc::screen.mouse_state_read && vc::screen.mouse_index + 1 < vc::screen.mouse_states.size()) {
         ++vc::screen.mouse_index;
     }
     vc::screen.mouse_state_read = false;

@@ -16,8 +16,8 @@ namespace virtual_console {
 struct Event {
     enum Kind { tone, speaker_off, wait, mouse_reset, mouse_hide, mouse_state };
     Kind kind;
-    int value;              // hertz, milliseconds or the button state
-    std::uint64_t at_ms;    // the virtual clock when it happened
+    int value;            // hertz, milliseconds or the button state
+    std::uint64_t at_ms;  // the virtual clock when it happened
     bool operator==(const Event&) const = default;
 };
 

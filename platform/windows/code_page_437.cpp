@@ -6,7 +6,9 @@ namespace windows_console {
 
 char32_t cp437_to_unicode(unsigned char code)
 {
-    if (code < 127) return code;
+    if (code < 127) {
+        return code;
+    }
     return code_page_437_glyph(code);
 }
 

@@ -28,7 +28,9 @@ int extended_scan_code(std::uint16_t virtual_key)
     case vk::f12: return 134;
     default: break;
     }
-    if (virtual_key >= vk::f1 && virtual_key <= vk::f10) return 59 + (virtual_key - vk::f1);
+    if (virtual_key >= vk::f1 && virtual_key <= vk::f10) {
+        return 59 + (virtual_key - vk::f1);
+    }
     return 0;
 }
 
@@ -36,9 +38,15 @@ int extended_scan_code(std::uint16_t virtual_key)
 // their own scan codes, which the line editor does not take for arrows.
 int modified_arrow_scan_code(int scan, bool ctrl, bool alt)
 {
-    if (scan != 75 && scan != 77) return scan;
-    if (ctrl) return scan == 75 ? 115 : 116;
-    if (alt) return scan == 75 ? 155 : 157;
+    if (scan != 75 && scan != 77) {
+        return scan;
+    }
+    if (ctrl) {
+        return scan == 75 ? 115 : 116;
+    }
+    if (alt) {
+        return scan == 75 ? 155 : 157;
+    }
     return scan;
 }
 
@@ -47,17 +55,30 @@ int modified_arrow_scan_code(int scan, bool ctrl, bool alt)
 // navigation keys, which the arrow cluster sends too, marked as enhanced.
 bool composes_by_number(const KeyEvent& event)
 {
-    const bool left_alt_only = (event.control_state & left_alt_pressed) != 0 &&
+    const bool left_alt_only =
+        (event.control_state & left_alt_pressed) != 0 &&
         (event.control_state & (right_alt_pressed | left_ctrl_pressed | right_ctrl_pressed)) == 0;
-    if (!left_alt_only) return false;
-    if (event.virtual_key >= vk::numpad0 && event.virtual_key <= vk::numpad9) return true;
-    if ((event.control_state & enhanced_key) != 0) return false;
-    switch (event.virtual_key) {
-    case vk::insert: case vk::end: case vk::down: case vk::next: case vk::left:
-    case vk::clear: case vk::right: case vk::home: case vk::up: case vk::prior:
-        return true;
-    default:
+    if (!left_alt_only) {
         return false;
+    }
+    if (event.virtual_key >= vk::numpad0 && event.virtual_key <= vk::numpad9) {
+        return true;
+    }
+    if ((event.control_state & enhanced_key) != 0) {
+        return false;
+    }
+    switch (event.virtual_key) {
+    case vk::insert:
+    case vk::end:
+    case vk::down:
+    case vk::next:
+    case vk::left:
+    case vk::clear:
+    case vk::right:
+    case vk::home:
+    case vk::up:
+    case vk::prior: return true;
+    default: return false;
     }
 }
 
@@ -66,7 +87,9 @@ void append_repeated(std::string& codes, const KeyEvent& event, int first, int s
     const int times = std::clamp(static_cast<int>(event.repeat_count), 1, max_repeat);
     for (int index = 0; index < times; ++index) {
         codes += static_cast<char>(first);
-        if (second >= 0) codes += static_cast<char>(second);
+        if (second >= 0) {
+            codes += static_cast<char>(second);
+        }
     }
 }
 
@@ -78,11 +101,15 @@ void append_key_codes(const KeyEvent& event, std::string& codes)
     if (!event.key_down) {
         if (event.virtual_key == vk::menu && event.character != 0) {
             const int code = unicode_to_cp437(event.character);
-            if (code >= 0) append_repeated(codes, event, code, -1);
+            if (code >= 0) {
+                append_repeated(codes, event, code, -1);
+            }
         }
         return;
     }
-    if (composes_by_number(event)) return;
+    if (composes_by_number(event)) {
+        return;
+    }
     const bool ctrl = (event.control_state & (left_ctrl_pressed | right_ctrl_pressed)) != 0;
     const bool alt = (event.control_state & (left_alt_pressed | right_alt_pressed)) != 0;
     if (const int scan = extended_scan_code(event.virtual_key); scan != 0) {
@@ -92,9 +119,13 @@ void append_key_codes(const KeyEvent& event, std::string& codes)
     if (event.character != 0) {
         // Alt with a letter is a key of its own on the PC, not the letter;
         // Ctrl and Alt together (AltGr) type the layout's characters.
-        if (alt && !ctrl) return;
+        if (alt && !ctrl) {
+            return;
+        }
         const int code = unicode_to_cp437(event.character);
-        if (code >= 0) append_repeated(codes, event, code, -1);
+        if (code >= 0) {
+            append_repeated(codes, event, code, -1);
+        }
         return;
     }
     // Some consoles give Ctrl-C no character once processed input is off.
@@ -108,7 +139,9 @@ int fold_piped_byte(unsigned char byte, bool& after_cr)
 {
     const bool was_cr = after_cr;
     after_cr = byte == 13;
-    if (byte == 10) return was_cr ? -1 : 13;
+    if (byte == 10) {
+        return was_cr ? -1 : 13;
+    }
     return byte;
 }
 

@@ -31,7 +31,9 @@ void transcript_write(Transcript& transcript, std::string_view chars)
 
 void transcript_move(Transcript& transcript, int column, int row)
 {
-    if (column < 1 || column > transcript_columns || row < 1) return;
+    if (column < 1 || column > transcript_columns || row < 1) {
+        return;
+    }
     if (row == transcript.row && column > transcript.column) {
         transcript.pending.append(static_cast<std::size_t>(column - transcript.column), ' ');
     }

@@ -13,8 +13,8 @@ inline constexpr int transcript_columns = 80;
 struct Transcript {
     int column = 1;
     int row = 1;
-    bool utf8 = false;     // box characters as UTF-8, else as ASCII stand-ins
-    std::string pending;   // bytes not yet written out
+    bool utf8 = false;    // box characters as UTF-8, else as ASCII stand-ins
+    std::string pending;  // bytes not yet written out
 };
 
 // Text-mode writes: '\n' is a line end written as CR LF, '\r' returns to

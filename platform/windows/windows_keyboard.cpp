@@ -13,10 +13,9 @@ DWORD mouse_buttons = 0;
 
 namespace {
 
-static_assert(vk::left == VK_LEFT && vk::right == VK_RIGHT && vk::up == VK_UP &&
-              vk::down == VK_DOWN && vk::home == VK_HOME && vk::end == VK_END &&
-              vk::prior == VK_PRIOR && vk::next == VK_NEXT && vk::insert == VK_INSERT &&
-              vk::del == VK_DELETE && vk::clear == VK_CLEAR && vk::menu == VK_MENU &&
+static_assert(vk::left == VK_LEFT && vk::right == VK_RIGHT && vk::up == VK_UP && vk::down == VK_DOWN &&
+              vk::home == VK_HOME && vk::end == VK_END && vk::prior == VK_PRIOR && vk::next == VK_NEXT &&
+              vk::insert == VK_INSERT && vk::del == VK_DELETE && vk::clear == VK_CLEAR && vk::menu == VK_MENU &&
               vk::f1 == VK_F1 && vk::f10 == VK_F10 && vk::f11 == VK_F11 && vk::f12 == VK_F12);
 static_assert(left_ctrl_pressed == LEFT_CTRL_PRESSED && right_ctrl_pressed == RIGHT_CTRL_PRESSED &&
               left_alt_pressed == LEFT_ALT_PRESSED && right_alt_pressed == RIGHT_ALT_PRESSED);
@@ -48,15 +47,21 @@ bool take_console_events(bool block)
 {
     if (!block) {
         DWORD count = 0;
-        if (!GetNumberOfConsoleInputEvents(input_handle, &count)) return false;
-        if (count == 0) return true;
+        if (!GetNumberOfConsoleInputEvents(input_handle, &count)) {
+            return false;
+        }
+        if (count == 0) {
+            return true;
+        }
     }
     INPUT_RECORD records[32];
     DWORD count = 0;
     if (!ReadConsoleInputW(input_handle, records, static_cast<DWORD>(std::size(records)), &count)) {
         return false;
     }
-    for (DWORD index = 0; index < count; ++index) take_event(records[index]);
+    for (DWORD index = 0; index < count; ++index) {
+        take_event(records[index]);
+    }
     return true;
 }
 
@@ -66,16 +71,26 @@ bool take_piped_bytes(bool block)
     DWORD wanted = sizeof bytes;
     if (!block && GetFileType(input_handle) == FILE_TYPE_PIPE) {
         DWORD available = 0;
-        if (!PeekNamedPipe(input_handle, nullptr, 0, nullptr, &available, nullptr)) return false;
-        if (available == 0) return true;
-        if (available < wanted) wanted = available;
+        if (!PeekNamedPipe(input_handle, nullptr, 0, nullptr, &available, nullptr)) {
+            return false;
+        }
+        if (available == 0) {
+            return true;
+        }
+        if (available < wanted) {
+            wanted = available;
+        }
     }
     // A file or a device answers at once, so a read is no wait for them.
     DWORD count = 0;
-    if (!ReadFile(input_handle, bytes, wanted, &count, nullptr) || count == 0) return false;
+    if (!ReadFile(input_handle, bytes, wanted, &count, nullptr) || count == 0) {
+        return false;
+    }
     for (DWORD index = 0; index < count; ++index) {
         const int code = fold_piped_byte(bytes[index], after_cr);
-        if (code >= 0) waiting_codes += static_cast<char>(code);
+        if (code >= 0) {
+            waiting_codes += static_cast<char>(code);
+        }
     }
     return true;
 }
@@ -84,13 +99,17 @@ bool take_piped_bytes(bool block)
 
 bool take_input(bool block)
 {
-    if (input_ended) return false;
+    if (input_ended) {
+        return false;
+    }
     if (input_handle == nullptr || input_handle == INVALID_HANDLE_VALUE) {
         input_ended = true;
         return false;
     }
     const bool open = input_is_console ? take_console_events(block) : take_piped_bytes(block);
-    if (!open) input_ended = true;
+    if (!open) {
+        input_ended = true;
+    }
     return open;
 }
 
@@ -100,7 +119,9 @@ using namespace windows_console;
 
 int console_read_key()
 {
-    if (!console_wait_for_key()) return console_end_of_input;
+    if (!console_wait_for_key()) {
+        return console_end_of_input;
+    }
     const auto code = static_cast<unsigned char>(waiting_codes.front());
     waiting_codes.erase(0, 1);
     return code;
@@ -108,14 +129,18 @@ int console_read_key()
 
 bool console_key_waiting()
 {
-    if (waiting_codes.empty()) take_input(false);
+    if (waiting_codes.empty()) {
+        take_input(false);
+    }
     return !waiting_codes.empty();
 }
 
 bool console_wait_for_key()
 {
     while (waiting_codes.empty()) {
-        if (!take_input(true)) return false;
+        if (!take_input(true)) {
+            return false;
+        }
     }
     return true;
 }

@@ -13,7 +13,9 @@ bool no_button_held_anywhere()
 {
     constexpr int buttons[] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON, VK_XBUTTON1, VK_XBUTTON2};
     for (const int button : buttons) {
-        if ((static_cast<unsigned>(GetAsyncKeyState(button)) & 0x8000u) != 0) return false;
+        if ((static_cast<unsigned>(GetAsyncKeyState(button)) & 0x8000u) != 0) {
+            return false;
+        }
     }
     return true;
 }
@@ -28,7 +30,9 @@ std::int16_t mouse_reset()
 {
     // Mouse events come with the console's input; a redirected input has none.
     DWORD buttons = 0;
-    if (!input_is_console || !GetNumberOfConsoleMouseButtons(&buttons) || buttons == 0) return 0;
+    if (!input_is_console || !GetNumberOfConsoleMouseButtons(&buttons) || buttons == 0) {
+        return 0;
+    }
     return -1;
 }
 
@@ -41,12 +45,16 @@ void mouse_hide_pointer()
 std::uint16_t mouse_button_state()
 {
     take_input(false);
-    if (mouse_buttons != 0 && no_button_held_anywhere()) mouse_buttons = 0;
+    if (mouse_buttons != 0 && no_button_held_anywhere()) {
+        mouse_buttons = 0;
+    }
     return static_cast<std::uint16_t>(mouse_buttons);
 }
 
 void mouse_wait_for_event()
 {
-    if (!input_is_console) return;
+    if (!input_is_console) {
+        return;
+    }
     WaitForSingleObject(input_handle, release_check_ms);
 }

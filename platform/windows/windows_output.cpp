@@ -19,7 +19,9 @@ void write_wide(const std::wstring& wide)
     DWORD left = static_cast<DWORD>(wide.size());
     while (left > 0) {
         DWORD written = 0;
-        if (!WriteConsoleW(output_handle, next, left, &written, nullptr) || written == 0) return;
+        if (!WriteConsoleW(output_handle, next, left, &written, nullptr) || written == 0) {
+            return;
+        }
         next += written;
         left -= written;
     }
@@ -34,10 +36,14 @@ bool screen_info(CONSOLE_SCREEN_BUFFER_INFO& info)
 
 void console_write(std::string_view chars)
 {
-    if (chars.empty()) return;
+    if (chars.empty()) {
+        return;
+    }
     if (!output_is_console) {
         transcript_write(transcript, chars);
-        if (transcript.pending.size() >= transcript_buffer_size) write_out_transcript();
+        if (transcript.pending.size() >= transcript_buffer_size) {
+            write_out_transcript();
+        }
         return;
     }
     // Written as Unicode, so the console's own code page stays as it is.
@@ -77,14 +83,18 @@ void console_flush()
 
 int console_cursor_column()
 {
-    if (!output_is_console) return transcript.column;
+    if (!output_is_console) {
+        return transcript.column;
+    }
     CONSOLE_SCREEN_BUFFER_INFO info;
     return screen_info(info) ? info.dwCursorPosition.X + 1 : 1;
 }
 
 int console_cursor_row()
 {
-    if (!output_is_console) return transcript.row;
+    if (!output_is_console) {
+        return transcript.row;
+    }
     CONSOLE_SCREEN_BUFFER_INFO info;
     return screen_info(info) ? info.dwCursorPosition.Y + 1 : 1;
 }
@@ -96,16 +106,24 @@ void console_move_cursor(int column, int row)
         return;
     }
     CONSOLE_SCREEN_BUFFER_INFO info;
-    if (!screen_info(info)) return;
-    if (column < 1 || column > info.dwSize.X || row < 1 || row > info.dwSize.Y) return;
+    if (!screen_info(info)) {
+        return;
+    }
+    if (column < 1 || column > info.dwSize.X || row < 1 || row > info.dwSize.Y) {
+        return;
+    }
     SetConsoleCursorPosition(output_handle, COORD{static_cast<SHORT>(column - 1), static_cast<SHORT>(row - 1)});
 }
 
 void console_clear_to_end_of_row()
 {
-    if (!output_is_console) return;
+    if (!output_is_console) {
+        return;
+    }
     CONSOLE_SCREEN_BUFFER_INFO info;
-    if (!screen_info(info) || info.dwCursorPosition.X >= info.dwSize.X) return;
+    if (!screen_info(info) || info.dwCursorPosition.X >= info.dwSize.X) {
+        return;
+    }
     const auto cells = static_cast<DWORD>(info.dwSize.X - info.dwCursorPosition.X);
     DWORD done = 0;
     FillConsoleOutputCharacterW(output_handle, L' ', cells, info.dwCursorPosition, &done);

@@ -32,7 +32,9 @@ void give_console_back_at_exit()
 // into the console's input as the key it stands for.
 bool deliver_as_key(DWORD event)
 {
-    if (event != CTRL_C_EVENT || !input_is_console) return false;
+    if (event != CTRL_C_EVENT || !input_is_console) {
+        return false;
+    }
     INPUT_RECORD record{};
     record.EventType = KEY_EVENT;
     record.Event.KeyEvent.bKeyDown = TRUE;
@@ -48,7 +50,9 @@ bool deliver_as_key(DWORD event)
 // default way, but not before the console has its modes back.
 BOOL WINAPI on_console_event(DWORD event)
 {
-    if (deliver_as_key(event)) return TRUE;
+    if (deliver_as_key(event)) {
+        return TRUE;
+    }
     give_console_modes_back();
     return FALSE;
 }
@@ -62,21 +66,31 @@ bool console_mode_of(HANDLE handle, DWORD& mode)
 
 void give_console_modes_back()
 {
-    if (!modes_changed.exchange(false)) return;
+    if (!modes_changed.exchange(false)) {
+        return;
+    }
     // The extended flag makes the console take the saved quick-edit bit.
-    if (input_is_console) SetConsoleMode(input_handle, saved_input_mode | ENABLE_EXTENDED_FLAGS);
-    if (output_is_console) SetConsoleMode(output_handle, saved_output_mode);
+    if (input_is_console) {
+        SetConsoleMode(input_handle, saved_input_mode | ENABLE_EXTENDED_FLAGS);
+    }
+    if (output_is_console) {
+        SetConsoleMode(output_handle, saved_output_mode);
+    }
 }
 
 void write_out_transcript()
 {
-    if (output_is_console || transcript.pending.empty()) return;
+    if (output_is_console || transcript.pending.empty()) {
+        return;
+    }
     const char* next = transcript.pending.data();
     std::size_t left = transcript.pending.size();
     while (left > 0) {
         DWORD written = 0;
         const auto chunk = static_cast<DWORD>(left < 65536 ? left : 65536);
-        if (!WriteFile(output_handle, next, chunk, &written, nullptr) || written == 0) break;
+        if (!WriteFile(output_handle, next, chunk, &written, nullptr) || written == 0) {
+            break;
+        }
         next += written;
         left -= written;
     }
@@ -100,9 +114,9 @@ void console_start()
         // handler. Quick edit off, or the mouse would select text instead of
         // reporting its buttons. Virtual-terminal input off, so that the
         // arrows come as virtual keys.
-        DWORD raw = mode & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT |
-                                               ENABLE_ECHO_INPUT | ENABLE_WINDOW_INPUT |
-                                               ENABLE_QUICK_EDIT_MODE | ENABLE_VIRTUAL_TERMINAL_INPUT);
+        DWORD raw =
+            mode & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
+                                       ENABLE_WINDOW_INPUT | ENABLE_QUICK_EDIT_MODE | ENABLE_VIRTUAL_TERMINAL_INPUT);
         raw |= ENABLE_MOUSE_INPUT | ENABLE_EXTENDED_FLAGS;
         SetConsoleMode(input_handle, raw);
     }

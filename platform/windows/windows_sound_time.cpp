@@ -30,17 +30,20 @@ void console_speaker_off()
 
 void console_wait(int milliseconds)
 {
-    if (milliseconds <= 0) return;
+    if (milliseconds <= 0) {
+        return;
+    }
     const ULONGLONG start = GetTickCount64();
     if (tone_hertz > 0) {
-        Beep(static_cast<DWORD>(std::clamp(tone_hertz, lowest_tone, highest_tone)),
-             static_cast<DWORD>(milliseconds));
+        Beep(static_cast<DWORD>(std::clamp(tone_hertz, lowest_tone, highest_tone)), static_cast<DWORD>(milliseconds));
     }
     // Without a sound device the tone call returns at once; the wait keeps
     // its length all the same.
     const ULONGLONG elapsed = GetTickCount64() - start;
     const auto length = static_cast<ULONGLONG>(milliseconds);
-    if (elapsed < length) Sleep(static_cast<DWORD>(length - elapsed));
+    if (elapsed < length) {
+        Sleep(static_cast<DWORD>(length - elapsed));
+    }
 }
 
 std::uint32_t console_clock()

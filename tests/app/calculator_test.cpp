@@ -44,8 +44,8 @@ TEST_F(Calculator, SevenTimesSixShowsFortyTwoAndTheMenuAgain)
     close_from_menu();
     const auto code = run_program();
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(vc::lines(), concat({{title, "", row(menu, "2")}, calculation_rows("7", "3", "6"), {"42"},
-                                   closing_rows()}));
+    EXPECT_EQ(vc::lines(),
+              concat({{title, "", row(menu, "2")}, calculation_rows("7", "3", "6"), {"42"}, closing_rows()}));
 }
 
 TEST_F(Calculator, ResultsWrapInSixteenBitsAndDivisionTruncates)
@@ -57,12 +57,24 @@ TEST_F(Calculator, ResultsWrapInSixteenBitsAndDivisionTruncates)
         const char* result;
     };
     const Case cases[] = {
-        {"32767", "1", "1", "-32768"},   {"-32768", "2", "1", "32767"},  {"-32768", "1", "-32768", "0"},
-        {"5", "2", "5", "0"},            {"3", "2", "10", "-7"},         {"300", "3", "300", "24464"},
-        {"200", "3", "200", "-25536"},   {"256", "3", "256", "0"},       {"-32768", "3", "-1", "-32768"},
-        {"32767", "3", "32767", "1"},    {"-3", "3", "4", "-12"},        {"-7", "4", "2", "-3"},
-        {"7", "4", "-2", "-3"},          {"-7", "4", "-2", "3"},         {"1", "4", "2", "0"},
-        {"-32768", "4", "-1", "-32768"}, {"-32768", "4", "1", "-32768"}, {"0", "4", "-5", "0"},
+        {"32767", "1", "1", "-32768"},
+        {"-32768", "2", "1", "32767"},
+        {"-32768", "1", "-32768", "0"},
+        {"5", "2", "5", "0"},
+        {"3", "2", "10", "-7"},
+        {"300", "3", "300", "24464"},
+        {"200", "3", "200", "-25536"},
+        {"256", "3", "256", "0"},
+        {"-32768", "3", "-1", "-32768"},
+        {"32767", "3", "32767", "1"},
+        {"-3", "3", "4", "-12"},
+        {"-7", "4", "2", "-3"},
+        {"7", "4", "-2", "-3"},
+        {"-7", "4", "-2", "3"},
+        {"1", "4", "2", "0"},
+        {"-32768", "4", "-1", "-32768"},
+        {"-32768", "4", "1", "-32768"},
+        {"0", "4", "-5", "0"},
     };
     for (const Case& c : cases) {
         reset_runtime();
@@ -96,8 +108,11 @@ TEST_F(Calculator, OtherCodesStartOverAfterAllThreePrompts)
         close_from_menu();
         const auto exit_code = run_program();
         EXPECT_EQ(exit_code, 0);
-        EXPECT_EQ(vc::lines(), concat({{title, "", row(menu, "2")}, calculation_rows("7", code, "6"),
-                                       calculation_rows("2", "1", "3"), {"5"}, closing_rows()}))
+        EXPECT_EQ(vc::lines(), concat({{title, "", row(menu, "2")},
+                                       calculation_rows("7", code, "6"),
+                                       calculation_rows("2", "1", "3"),
+                                       {"5"},
+                                       closing_rows()}))
             << "code " << code;
     }
 }
@@ -112,5 +127,6 @@ TEST_F(Calculator, EscAtANumberPromptGivesZero)
 TEST_F(Calculator, NumbersTypedBeyondSixteenBitsAreTakenModuloTheirRange)
 {
     // 40000 reads as -25536, so adding 25536 gives 0.
-    EXPECT_EQ(calculate("40000", "1", "25536"), concat({calculation_rows("40000", "1", "25536"), {"0"}, closing_rows()}));
+    EXPECT_EQ(calculate("40000", "1", "25536"),
+              concat({calculation_rows("40000", "1", "25536"), {"0"}, closing_rows()}));
 }

@@ -91,8 +91,7 @@ TEST_F(DiceRoller, RollsShowAsTheRangeOfTheSidesGives)
     // -6 sides run from -4 to 1, and a roll of 0 or less is written twice.
     // 32767 and -32768 sides reach their ends only at the draws 32767 and 0.
     const Case cases[] = {
-        {6, 1},          {6, 6},         {-6, -2},           {-6, 0}, {-6, -4}, {-6, 1},
-        {32767, 32767},  {32767, 1},     {-32768, -32766},   {-32768, 1},
+        {6, 1}, {6, 6}, {-6, -2}, {-6, 0}, {-6, -4}, {-6, 1}, {32767, 32767}, {32767, 1}, {-32768, -32766}, {-32768, 1},
     };
     for (const Case& c : cases) {
         const std::uint16_t seed = seed_for_first_roll(c.sides, c.wanted);
@@ -150,11 +149,10 @@ TEST_F(DiceRoller, OtherContinueAnswersAskAgainWithoutADraw)
         close_from_menu();
         const auto code = run_program();
         EXPECT_EQ(code, 0);
-        EXPECT_EQ(vc::lines(),
-                  concat({{title, "", row(menu, "1"), "", row(sides, "6"), dice_roll, first_roll},
-                          {row(again, answer_text), "", row(again, answer_text), "", row(again, "1")},
-                          {"", row(sides, "6"), dice_roll, second_roll, row(again, "2")},
-                          closing_rows()}))
+        EXPECT_EQ(vc::lines(), concat({{title, "", row(menu, "1"), "", row(sides, "6"), dice_roll, first_roll},
+                                       {row(again, answer_text), "", row(again, answer_text), "", row(again, "1")},
+                                       {"", row(sides, "6"), dice_roll, second_roll, row(again, "2")},
+                                       closing_rows()}))
             << "answer " << answer_text;
         EXPECT_EQ(random_state, state_after(seed, 2));
     }
@@ -169,8 +167,7 @@ TEST_F(DiceRoller, ContinueThreeGoesStraightToTheCalculator)
     close_from_menu();
     const auto code = run_program();
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(vc::lines(),
-              concat({{title, "", row(menu, "1"), "", row(sides, "6"), dice_roll, "4", row(again, "3")},
-                      {"", row(first, "2"), row(operation, "1"), row(second, "3"), "5"},
-                      closing_rows()}));
+    EXPECT_EQ(vc::lines(), concat({{title, "", row(menu, "1"), "", row(sides, "6"), dice_roll, "4", row(again, "3")},
+                                   {"", row(first, "2"), row(operation, "1"), row(second, "3"), "5"},
+                                   closing_rows()}));
 }

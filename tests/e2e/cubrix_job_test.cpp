@@ -62,10 +62,16 @@ protected:
 
     void TearDown() override
     {
-        if (job > 0) kill(-job, SIGKILL);
+        if (job > 0) {
+            kill(-job, SIGKILL);
+        }
         shell.reset();
-        if (reports >= 0) close(reports);
-        if (commands >= 0) close(commands);
+        if (reports >= 0) {
+            close(reports);
+        }
+        if (commands >= 0) {
+            close(commands);
+        }
         unlink(commands_path().c_str());
         unlink(reports_path().c_str());
         rmdir(directory.c_str());
@@ -132,7 +138,9 @@ protected:
     {
         for (;;) {
             std::string report = next_report();
-            if (report != "continued") return report;
+            if (report != "continued") {
+                return report;
+            }
         }
     }
 
@@ -140,7 +148,8 @@ protected:
     {
         ASSERT_TRUE(shell->wait_until([&] {
             return shell->line(row) == menu_row && shell->cursor_column() == 59 && raw_mode(shell->current_termios());
-        })) << "menu in raw mode on row " << row << "\n"
+        })) << "menu in raw mode on row "
+            << row << "\n"
             << shell->screen();
     }
 
@@ -168,7 +177,7 @@ protected:
 
     std::unique_ptr<PtySession> shell;
     termios editing{};
-    pid_t job = -1; // its process and its group
+    pid_t job = -1;  // its process and its group
 
 private:
     std::string commands_path() const { return directory + "/commands"; }
@@ -187,7 +196,9 @@ private:
     {
         char buffer[256];
         ssize_t got = 0;
-        while ((got = read(reports, buffer, sizeof buffer)) > 0) partial.append(buffer, static_cast<std::size_t>(got));
+        while ((got = read(reports, buffer, sizeof buffer)) > 0) {
+            partial.append(buffer, static_cast<std::size_t>(got));
+        }
         for (auto end = partial.find('\n'); end != std::string::npos; end = partial.find('\n')) {
             received.push_back(partial.substr(0, end));
             partial.erase(0, end + 1);
@@ -284,7 +295,7 @@ TEST_F(JobTest, EndedInTheBackgroundItLeavesTheShellsSettings)
 struct CannotWaitCase {
     const char* name;
     std::string ttou;
-    bool continued; // started in the foreground, stopped, then continued in the background
+    bool continued;  // started in the foreground, stopped, then continued in the background
     friend void PrintTo(const CannotWaitCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -312,9 +323,9 @@ TEST_P(CannotWaitTest, ItSaysItIsNotTheForegroundJobAndEndsWithOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, CannotWaitTest,
-    ::testing::Values(CannotWaitCase{"StartedWithSigttouIgnored", "--ttou=ignore", false},
-                      CannotWaitCase{"StartedWithSigttouBlocked", "--ttou=block", false},
-                      CannotWaitCase{"ContinuedWithSigttouIgnored", "--ttou=ignore", true}),
-    [](const auto& p) { return std::string(p.param.name); });
+                         ::testing::Values(CannotWaitCase{"StartedWithSigttouIgnored", "--ttou=ignore", false},
+                                           CannotWaitCase{"StartedWithSigttouBlocked", "--ttou=block", false},
+                                           CannotWaitCase{"ContinuedWithSigttouIgnored", "--ttou=ignore", true}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
-} // namespace
+}  // namespace

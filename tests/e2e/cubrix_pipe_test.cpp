@@ -1,10 +1,10 @@
 // The real cubrix binary with a script of answers piped in (or in a file)
 // and its transcript written to a file.
 #include <cstdlib>
-#include <regex>
-#include <tuple>
 #include <ostream>
+#include <regex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <unistd.h>
@@ -23,7 +23,9 @@ const std::string title = "Cubrix Version 1.2\n\n";
 std::string joined(const std::vector<std::string>& lines)
 {
     std::string result;
-    for (const auto& line : lines) result += line + "\n";
+    for (const auto& line : lines) {
+        result += line + "\n";
+    }
     return result;
 }
 
@@ -45,8 +47,8 @@ void expect_plain_text(const PipedRun& run)
 struct TranscriptCase {
     const char* name;
     std::string lang;
-    std::string left_pointer;  // the corner at the end, message left of it
-    std::string right_pointer; // the corner first, message right of it
+    std::string left_pointer;   // the corner at the end, message left of it
+    std::string right_pointer;  // the corner first, message right of it
     friend void PrintTo(const TranscriptCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -61,45 +63,44 @@ TEST_P(TranscriptTest, WholeSessionMatchesItsTranscript)
     ASSERT_TRUE(run.status) << "still running:\n" << run.transcript;
     EXPECT_TRUE(run.status->is_code(0)) << run.status->describe() << run.errors;
     expect_plain_text(run);
-    EXPECT_EQ(run.transcript,
-              joined({"Cubrix Version 1.2",
-                      "",
-                      menu_prompt + "3",
-                      "",
-                      "Versions 1.0, 1.1, 1.2 created by Pelloran using Quillex.",
-                      "Future versions to come.",
-                      "",
-                      menu_prompt + "12x",
-                      std::string(39, ' ') + "[Invalid character]" + c.left_pointer,
-                      "",
-                      menu_prompt + "1",
-                      "",
-                      "Number of dice sides: x",
-                      std::string(22, ' ') + c.right_pointer + "[Invalid character]",
-                      "",
-                      "Number of dice sides: 1",
-                      "Dice roll:",
-                      "1 ",
-                      "Continue Rolling? (1.Yes/2.No/3.Calc) 3",
-                      "",
-                      "First number: 7",
-                      "Operation: (1.+/2.-/3.*/4.//5.Close calculator) 3",
-                      "Second number: 6",
-                      "42",
-                      "",
-                      menu_prompt + "4",
-                      "",
-                      "Thanks for using the RPG Cubrix Packet Version 1.2.",
-                      "Press any key to quit"}));
+    EXPECT_EQ(run.transcript, joined({"Cubrix Version 1.2",
+                                      "",
+                                      menu_prompt + "3",
+                                      "",
+                                      "Versions 1.0, 1.1, 1.2 created by Pelloran using Quillex.",
+                                      "Future versions to come.",
+                                      "",
+                                      menu_prompt + "12x",
+                                      std::string(39, ' ') + "[Invalid character]" + c.left_pointer,
+                                      "",
+                                      menu_prompt + "1",
+                                      "",
+                                      "Number of dice sides: x",
+                                      std::string(22, ' ') + c.right_pointer + "[Invalid character]",
+                                      "",
+                                      "Number of dice sides: 1",
+                                      "Dice roll:",
+                                      "1 ",
+                                      "Continue Rolling? (1.Yes/2.No/3.Calc) 3",
+                                      "",
+                                      "First number: 7",
+                                      "Operation: (1.+/2.-/3.*/4.//5.Close calculator) 3",
+                                      "Second number: 6",
+                                      "42",
+                                      "",
+                                      menu_prompt + "4",
+                                      "",
+                                      "Thanks for using the RPG Cubrix Packet Version 1.2.",
+                                      "Press any key to quit"}));
     // The closing key was waited for, not read: a script's keys are not
     // type-ahead, so it stays for the next reader.
     EXPECT_EQ(run.unread_input, "k");
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, TranscriptTest,
-    ::testing::Values(TranscriptCase{"Utf8", "C.UTF-8", "──┘", "└──"},
-                      TranscriptCase{"Ascii", "C", "--+", "+--"}),
-    [](const auto& p) { return std::string(p.param.name); });
+                         ::testing::Values(TranscriptCase{"Utf8", "C.UTF-8", "──┘", "└──"},
+                                           TranscriptCase{"Ascii", "C", "--+", "+--"}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(PipeTest, DiceRollHasTheShapeOfARoll)
 {
@@ -113,7 +114,8 @@ TEST(PipeTest, DiceRollHasTheShapeOfARoll)
 
 TEST(PipeTest, CtrlCReadsExactlyOneKeyAtTheNotice)
 {
-    auto run = run_script("7\x03" "ab");
+    auto run = run_script("7\x03"
+                          "ab");
     ASSERT_TRUE(run.status) << "still running:\n" << run.transcript;
     EXPECT_TRUE(run.status->is_code(1)) << run.status->describe();
     expect_plain_text(run);
@@ -142,19 +144,23 @@ TEST_P(EndOfInputTest, ScriptEndingEarlyEndsTheRunAtOnce)
     EXPECT_EQ(run.transcript, c.transcript);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ends, EndOfInputTest,
+INSTANTIATE_TEST_SUITE_P(
+    Ends, EndOfInputTest,
     ::testing::Values(
         EndCase{"NoInput", "", title + menu_prompt + "\n", 1},
         EndCase{"MidLine", "12", title + menu_prompt + "12\n", 1},
         EndCase{"AfterAnAnswer", "3\n",
-                title + menu_prompt + "3\n\nVersions 1.0, 1.1, 1.2 created by Pelloran using Quillex.\n"
-                    "Future versions to come.\n\n" + menu_prompt + "\n",
+                title + menu_prompt +
+                    "3\n\nVersions 1.0, 1.1, 1.2 created by Pelloran using Quillex.\n"
+                    "Future versions to come.\n\n" +
+                    menu_prompt + "\n",
                 1},
         EndCase{"AtANumberPrompt", "2\n7\n",
                 title + menu_prompt + "2\n\nFirst number: 7\nOperation: (1.+/2.-/3.*/4.//5.Close calculator) \n", 1},
         // At the close the end of input counts as the key.
         EndCase{"AtPressAnyKeyToQuit", "4\n",
-                title + menu_prompt + "4\n\nThanks for using the RPG Cubrix Packet Version 1.2.\nPress any key to quit\n",
+                title + menu_prompt +
+                    "4\n\nThanks for using the RPG Cubrix Packet Version 1.2.\nPress any key to quit\n",
                 0},
         // At the notice it ends the wait; the code of the Ctrl-C stands.
         EndCase{"AtTheNotice", "\x03", title + menu_prompt + "<Ctrl-C>\n\nPress any key...\n", 1}),
@@ -178,7 +184,9 @@ std::vector<std::string> lines_of(const std::string& transcript)
         lines.push_back(transcript.substr(start, end - start));
         start = end + 1;
     }
-    if (start < transcript.size()) lines.push_back(transcript.substr(start) + "(no line end)");
+    if (start < transcript.size()) {
+        lines.push_back(transcript.substr(start) + "(no line end)");
+    }
     return lines;
 }
 
@@ -200,15 +208,17 @@ TEST_P(HonestRowTest, RowShowsWhatTheScreenShowed)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, HonestRowTest,
-    ::testing::Combine(
-        ::testing::Values(
-            HonestRowCase{"Backspace", "34\b\b3\n", {menu_prompt + "3", ""}},
-            HonestRowCase{"Left", "12\x1b[D3\n", {menu_prompt + "13", ""}},
-            // The prompt's own trailing blank stays: cubrix wrote it.
-            HonestRowCase{"Esc", "45\x1b", {menu_prompt, "", menu_prompt + "4"}},
-            HonestRowCase{"RowRule", std::string(22, '1'), {menu_prompt + std::string(22, '1'), menu_prompt + "4"}}),
-        ::testing::Bool()),
-    [](const auto& p) { return std::string(std::get<0>(p.param).name) + (std::get<1>(p.param) ? "FromAFile" : "FromAPipe"); });
+    ::testing::Combine(::testing::Values(HonestRowCase{"Backspace", "34\b\b3\n", {menu_prompt + "3", ""}},
+                                         HonestRowCase{"Left", "12\x1b[D3\n", {menu_prompt + "13", ""}},
+                                         // The prompt's own trailing blank stays: cubrix wrote it.
+                                         HonestRowCase{"Esc", "45\x1b", {menu_prompt, "", menu_prompt + "4"}},
+                                         HonestRowCase{"RowRule",
+                                                       std::string(22, '1'),
+                                                       {menu_prompt + std::string(22, '1'), menu_prompt + "4"}}),
+                       ::testing::Bool()),
+    [](const auto& p) {
+        return std::string(std::get<0>(p.param).name) + (std::get<1>(p.param) ? "FromAFile" : "FromAPipe");
+    });
 
 // The LF of a CR LF belongs to its Enter only once the next key is read: a
 // run that ends on the Enter leaves the same bytes from a pipe and a file.
@@ -231,10 +241,10 @@ TEST(ScriptInputTest, PipeAndFileLeaveTheSameBytesBehind)
 // cubrix took.
 struct SharedFileCase {
     const char* name;
-    std::string keys;      // what cubrix takes
-    std::string rest;      // what follows, for the next reader
+    std::string keys;  // what cubrix takes
+    std::string rest;  // what follows, for the next reader
     int code;
-    std::string beginning; // how the transcript begins
+    std::string beginning;  // how the transcript begins
     friend void PrintTo(const SharedFileCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -244,10 +254,12 @@ class SharedScriptFileTest : public ::testing::TestWithParam<SharedFileCase> {};
 int file_holding(const std::string& bytes)
 {
     const char* directory = std::getenv("TMPDIR");
-    std::string path = std::string(directory != nullptr && *directory != '\0' ? directory : "/tmp")
-                     + "/cubrix-script-XXXXXX";
+    std::string path =
+        std::string(directory != nullptr && *directory != '\0' ? directory : "/tmp") + "/cubrix-script-XXXXXX";
     int fd = mkstemp(path.data());
-    if (fd < 0) return fd;
+    if (fd < 0) {
+        return fd;
+    }
     unlink(path.c_str());
     if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) || lseek(fd, 0, SEEK_SET) != 0) {
         close(fd);
@@ -260,7 +272,9 @@ std::string read_rest(int fd)
 {
     std::string result;
     char buffer[4096];
-    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) result.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
+        result.append(buffer, static_cast<std::size_t>(n));
+    }
     return result;
 }
 
@@ -283,12 +297,15 @@ TEST_P(SharedScriptFileTest, NextReaderGetsTheBytesAfterTheLastKeyTaken)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, SharedScriptFileTest,
-    ::testing::Values(
-        // The closing key is waited for, not taken.
-        SharedFileCase{"ClosedByTheNextKey", "3\n4\n", "k\nfor the next reader\n", 0, title + menu_prompt + "3\n"},
-        // At the notice exactly one key is taken.
-        SharedFileCase{"EndedByCtrlC", "7\x03" "a", "b\nfor the next reader\n", 1,
-                       title + menu_prompt + "7<Ctrl-C>\n"}),
-    [](const auto& p) { return std::string(p.param.name); });
+                         ::testing::Values(
+                             // The closing key is waited for, not taken.
+                             SharedFileCase{"ClosedByTheNextKey", "3\n4\n", "k\nfor the next reader\n", 0,
+                                            title + menu_prompt + "3\n"},
+                             // At the notice exactly one key is taken.
+                             SharedFileCase{"EndedByCtrlC",
+                                            "7\x03"
+                                            "a",
+                                            "b\nfor the next reader\n", 1, title + menu_prompt + "7<Ctrl-C>\n"}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
-} // namespace
+}  // namespace

@@ -59,18 +59,10 @@ TEST_F(CubrixTest, CreditsAndCloseScreen)
 
     key("3\r", 8, menu_row);
     key("4\r", 11, "Press any key to quit");
-    expect_rows(1, {"Cubrix Version 1.2",
-                    "",
-                    menu_prompt + "3",
-                    "",
-                    "Versions 1.0, 1.1, 1.2 created by Pelloran using Quillex.",
-                    "Future versions to come.",
-                    "",
-                    menu_prompt + "4",
-                    "",
-                    "Thanks for using the RPG Cubrix Packet Version 1.2.",
-                    "Press any key to quit",
-                    ""});
+    expect_rows(1, {"Cubrix Version 1.2", "", menu_prompt + "3", "",
+                    "Versions 1.0, 1.1, 1.2 created by Pelloran using Quillex.", "Future versions to come.", "",
+                    menu_prompt + "4", "", "Thanks for using the RPG Cubrix Packet Version 1.2.",
+                    "Press any key to quit", ""});
     ASSERT_NO_FATAL_FAILURE(expect_cursor(1, 12));
 
     // Any key closes, an arrow key too; it is not echoed, and it is not
@@ -96,14 +88,8 @@ TEST_F(CubrixTest, DiceRollThenCalculation)
     key("3\r", 10, "First number:");
     cubrix->send("7\r3\r6\r");
     expect_row(15, menu_row);
-    expect_rows(8, {"Continue Rolling? (1.Yes/2.No/3.Calc) 3",
-                    "",
-                    "First number: 7",
-                    "Operation: (1.+/2.-/3.*/4.//5.Close calculator) 3",
-                    "Second number: 6",
-                    "42",
-                    "",
-                    menu_row});
+    expect_rows(8, {"Continue Rolling? (1.Yes/2.No/3.Calc) 3", "", "First number: 7",
+                    "Operation: (1.+/2.-/3.*/4.//5.Close calculator) 3", "Second number: 6", "42", "", menu_row});
     ASSERT_NO_FATAL_FAILURE(expect_cursor(59, 15));
     close_from_menu(15);
 }
@@ -129,8 +115,9 @@ TEST_P(PointerTest, BadEntryIsPointedAtAndRecalled)
 
 // Under a locale that is not UTF-8 the corner comes from the terminal's
 // line-drawing set, which shows the same.
-INSTANTIATE_TEST_SUITE_P(Locales, PointerTest, ::testing::Values("C.UTF-8", "C"),
-    [](const auto& p) { return p.param == "C" ? std::string("LineDrawingSet") : std::string("Utf8"); });
+INSTANTIATE_TEST_SUITE_P(Locales, PointerTest, ::testing::Values("C.UTF-8", "C"), [](const auto& p) {
+    return p.param == "C" ? std::string("LineDrawingSet") : std::string("Utf8");
+});
 
 TEST_F(CubrixTest, EditingKeys)
 {
@@ -222,7 +209,7 @@ TEST_P(DumbTerminalTest, GetsNoEscapeSequences)
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, DumbTerminalTest, ::testing::Values("C.UTF-8", "C"),
-    [](const auto& p) { return p.param == "C" ? std::string("Ascii") : std::string("Utf8"); });
+                         [](const auto& p) { return p.param == "C" ? std::string("Ascii") : std::string("Utf8"); });
 
 TEST_F(CubrixTest, WaitingAtAPromptUsesNoCpu)
 {
@@ -249,16 +236,18 @@ TEST_P(CubrixSignalTest, TerminalIsRestoredWhenTheRunIsEndedBySignal)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, CubrixSignalTest, ::testing::Values(SIGTERM, SIGHUP),
-    [](const auto& p) { return std::string(sigabbrev_np(p.param)); });
+                         [](const auto& p) { return std::string(sigabbrev_np(p.param)); });
 
 // An unnamed regular file.
 int unnamed_file()
 {
     const char* directory = std::getenv("TMPDIR");
-    std::string path = std::string(directory != nullptr && *directory != '\0' ? directory : "/tmp")
-                     + "/cubrix-screen-XXXXXX";
+    std::string path =
+        std::string(directory != nullptr && *directory != '\0' ? directory : "/tmp") + "/cubrix-screen-XXXXXX";
     int fd = mkstemp(path.data());
-    if (fd >= 0) unlink(path.c_str());
+    if (fd >= 0) {
+        unlink(path.c_str());
+    }
     return fd;
 }
 
@@ -267,8 +256,9 @@ std::string contents_of(int fd)
 {
     std::string result;
     char buffer[4096];
-    for (ssize_t n; (n = pread(fd, buffer, sizeof buffer, static_cast<off_t>(result.size()))) > 0;)
+    for (ssize_t n; (n = pread(fd, buffer, sizeof buffer, static_cast<off_t>(result.size()))) > 0;) {
         result.append(buffer, static_cast<std::size_t>(n));
+    }
     return result;
 }
 
@@ -301,4 +291,4 @@ TEST(CubrixScreenInAFileTest, SignalWhileALineIsTypedKeepsItsEcho)
     close(screen);
 }
 
-} // namespace
+}  // namespace

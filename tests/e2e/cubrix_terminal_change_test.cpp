@@ -18,8 +18,11 @@ class TerminalChangeTest : public CubrixSessionTest {
 protected:
     bool shows_row(const std::string& text) const
     {
-        for (int row = 1; row <= cubrix->rows(); ++row)
-            if (cubrix->line(row) == text) return true;
+        for (int row = 1; row <= cubrix->rows(); ++row) {
+            if (cubrix->line(row) == text) {
+                return true;
+            }
+        }
         return false;
     }
 
@@ -39,7 +42,9 @@ TEST_F(TerminalChangeTest, ResizeThatMovesTheCursorsRowLosesNoKey)
 {
     ASSERT_NO_FATAL_FAILURE(start());
     // Ten blank answers: the prompt moves down to row 13.
-    for (int i = 0; i < 10; ++i) cubrix->send("\r");
+    for (int i = 0; i < 10; ++i) {
+        cubrix->send("\r");
+    }
     ASSERT_NO_FATAL_FAILURE(expect_cursor(59, 13));
     cubrix->resize(80, 12);
     cubrix->pump_for(300ms);

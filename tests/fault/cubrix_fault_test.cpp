@@ -22,8 +22,11 @@ const std::string shell = "/bin/bash";
 // The first screen row that starts with the text, or 0.
 int row_starting_with(const PtySession& session, const std::string& text)
 {
-    for (int row = 1; row <= session.rows(); ++row)
-        if (session.line(row).rfind(text, 0) == 0) return row;
+    for (int row = 1; row <= session.rows(); ++row) {
+        if (session.line(row).rfind(text, 0) == 0) {
+            return row;
+        }
+    }
     return 0;
 }
 
@@ -56,8 +59,8 @@ termios unusual_settings(termios settings)
 
 struct WaitCase {
     const char* name;
-    std::string keys;        // typed at the first prompt to reach the wait
-    std::string shown;       // the text that shows the wait is reached
+    std::string keys;   // typed at the first prompt to reach the wait
+    std::string shown;  // the text that shows the wait is reached
 };
 
 const WaitCase waits[] = {
@@ -69,10 +72,7 @@ const WaitCase waits[] = {
 struct SignalCase {
     int signal;
     WaitCase wait;
-    friend void PrintTo(const SignalCase& c, std::ostream* os)
-    {
-        *os << sigabbrev_np(c.signal) << " " << c.wait.name;
-    }
+    friend void PrintTo(const SignalCase& c, std::ostream* os) { *os << sigabbrev_np(c.signal) << " " << c.wait.name; }
 };
 
 class SignalFaultTest : public FaultTest, public ::testing::WithParamInterface<SignalCase> {};
@@ -103,13 +103,16 @@ TEST_P(SignalFaultTest, TerminalIsGivenBackExactly)
 std::vector<SignalCase> signal_cases()
 {
     std::vector<SignalCase> cases;
-    for (int signal : {SIGTERM, SIGHUP})
-        for (const auto& wait : waits) cases.push_back({signal, wait});
+    for (int signal : {SIGTERM, SIGHUP}) {
+        for (const auto& wait : waits) {
+            cases.push_back({signal, wait});
+        }
+    }
     return cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(Waits, SignalFaultTest, ::testing::ValuesIn(signal_cases()),
-    [](const auto& p) { return std::string(sigabbrev_np(p.param.signal)) + p.param.wait.name; });
+                         [](const auto& p) { return std::string(sigabbrev_np(p.param.signal)) + p.param.wait.name; });
 
 // Standard output a pipe whose reader has gone, the keys still from the
 // terminal: the next write ends the run by SIGPIPE, with the terminal
@@ -149,9 +152,9 @@ TEST_P(BrokenOutputTest, EndsTheRunAndGivesTheTerminalBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pipes, BrokenOutputTest,
-    ::testing::Values(BrokenPipeCase{"SigpipeDefault", "", true},
-                      BrokenPipeCase{"SigpipeIgnored", "trap '' PIPE; ", false}),
-    [](const auto& p) { return std::string(p.param.name); });
+                         ::testing::Values(BrokenPipeCase{"SigpipeDefault", "", true},
+                                           BrokenPipeCase{"SigpipeIgnored", "trap '' PIPE; ", false}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // --- Resize ----------------------------------------------------------------
 
@@ -172,7 +175,8 @@ TEST_F(FaultTest, ResizeInTheMiddleOfALineKeepsTheDialogueRight)
     cubrix->resize(70, 20);
     cubrix->pump_for(100ms);
     // Editing still works on the same row after the second change.
-    cubrix->send("\x7f" "6\r");
+    cubrix->send("\x7f"
+                 "6\r");
     ASSERT_NO_FATAL_FAILURE(expect_row(8, "Continue Rolling? (1.Yes/2.No/3.Calc)"));
     EXPECT_EQ(cubrix->line(5), "Number of dice sides: 6") << cubrix->screen();
     EXPECT_EQ(cubrix->line(6), "Dice roll:") << cubrix->screen();
@@ -217,18 +221,18 @@ const std::string second_prompt = "Second number: ";
 
 // The menu and the operation prompt are the end-to-end suite's; these are
 // the others. Sides 1 always roll 1.
-INSTANTIATE_TEST_SUITE_P(Prompts, EndOfInputFaultTest,
+INSTANTIATE_TEST_SUITE_P(
+    Prompts, EndOfInputFaultTest,
     ::testing::Values(
         EndCase{"AtTheSidesPrompt", "1\n", title + menu_prompt + "1\n\n" + sides_prompt + "\n"},
         EndCase{"AtTheContinuePrompt", "1\n1\n",
                 title + menu_prompt + "1\n\n" + sides_prompt + "1\nDice roll:\n1 \n" + continue_prompt + "\n"},
         EndCase{"AtTheFirstNumberPrompt", "2\n", title + menu_prompt + "2\n\n" + first_prompt + "\n"},
         EndCase{"AtTheSecondNumberPrompt", "2\n7\n3\n",
-                title + menu_prompt + "2\n\n" + first_prompt + "7\n" + operation_prompt + "3\n" +
-                    second_prompt + "\n"},
+                title + menu_prompt + "2\n\n" + first_prompt + "7\n" + operation_prompt + "3\n" + second_prompt + "\n"},
         EndCase{"InTheMiddleOfASecondNumber", "2\n7\n3\n-",
-                title + menu_prompt + "2\n\n" + first_prompt + "7\n" + operation_prompt + "3\n" +
-                    second_prompt + "-\n"}),
+                title + menu_prompt + "2\n\n" + first_prompt + "7\n" + operation_prompt + "3\n" + second_prompt +
+                    "-\n"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // --- Keys typed while the program starts ------------------------------------
@@ -263,14 +267,13 @@ TEST_F(FaultTest, KeysPipedBeforeStartAreAllAnsweredOnTheScreen)
     auto status = cubrix->wait_exit();
     ASSERT_TRUE(status) << cubrix->screen();
     EXPECT_TRUE(status->is_code(0)) << status->describe() << "\n" << cubrix->screen();
-    EXPECT_EQ(cubrix->lines(1, 18),
-              (std::vector<std::string>{"Cubrix Version 1.2", "", menu_prompt + "3", "",
-                                        "Versions 1.0, 1.1, 1.2 created by Pelloran using Quillex.",
-                                        "Future versions to come.", "", menu_prompt + "2", "",
-                                        first_prompt + "7", operation_prompt + "3", second_prompt + "6",
-                                        "42", "", menu_prompt + "4", "",
-                                        "Thanks for using the RPG Cubrix Packet Version 1.2.",
-                                        "Press any key to quit"}))
+    EXPECT_EQ(
+        cubrix->lines(1, 18),
+        (std::vector<std::string>{"Cubrix Version 1.2", "", menu_prompt + "3", "",
+                                  "Versions 1.0, 1.1, 1.2 created by Pelloran using Quillex.",
+                                  "Future versions to come.", "", menu_prompt + "2", "", first_prompt + "7",
+                                  operation_prompt + "3", second_prompt + "6", "42", "", menu_prompt + "4", "",
+                                  "Thanks for using the RPG Cubrix Packet Version 1.2.", "Press any key to quit"}))
         << cubrix->screen();
 }
 
@@ -307,10 +310,10 @@ TEST_P(IdleFaultTest, WaitingUsesNoCpu)
 
 // The menu prompt at a terminal is the end-to-end suite's.
 INSTANTIATE_TEST_SUITE_P(Waits, IdleFaultTest,
-    ::testing::Values(
-        IdleCase{"AtPressAnyKeyToQuit", "", "4\r", "Press any key to quit"},
-        IdleCase{"AtTheNotice", "", "\x03", "Press any key..."},
-        IdleCase{"AtAPromptFedByAnIdlePipe", "< <(printf '1\\n'; sleep 10)", "", "Number of dice sides:"}),
-    [](const auto& p) { return std::string(p.param.name); });
+                         ::testing::Values(IdleCase{"AtPressAnyKeyToQuit", "", "4\r", "Press any key to quit"},
+                                           IdleCase{"AtTheNotice", "", "\x03", "Press any key..."},
+                                           IdleCase{"AtAPromptFedByAnIdlePipe", "< <(printf '1\\n'; sleep 10)", "",
+                                                    "Number of dice sides:"}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -29,7 +29,9 @@ constexpr std::size_t largest_input = 32768;
 
 void require(bool holds)
 {
-    if (!holds) std::abort();
+    if (!holds) {
+        std::abort();
+    }
 }
 
 // One step's codes: plain codes from 1 to 255, each 0 followed by its scan
@@ -57,7 +59,9 @@ std::vector<int> decode_whole(std::string_view bytes, key_source source, int era
 {
     std::vector<int> keys;
     key_decoder decoder = key_decoder_make(source, erase);
-    for (const char byte : bytes) take(key_decoder_feed(decoder, static_cast<unsigned char>(byte)), keys);
+    for (const char byte : bytes) {
+        take(key_decoder_feed(decoder, static_cast<unsigned char>(byte)), keys);
+    }
     take(key_decoder_finish(decoder), keys);
     require(!key_decoder_holding(decoder));
     return keys;
@@ -74,8 +78,9 @@ std::vector<int> decode_split(std::string_view bytes, key_source source, int era
     for (std::size_t cut = 0; cut <= cuts.size(); ++cut) {
         const std::size_t end = cut < cuts.size() ? cuts[cut] : bytes.size();
         key_decoder decoder = carried;
-        for (std::size_t i = start; i < end; ++i)
+        for (std::size_t i = start; i < end; ++i) {
             take(key_decoder_feed(decoder, static_cast<unsigned char>(bytes[i])), keys);
+        }
         carried = decoder;
         start = end;
     }
@@ -98,7 +103,9 @@ std::vector<int> read_keys(int fd, key_source source, int erase)
     std::vector<int> keys;
     for (;;) {
         const int key = key_input_read();
-        if (key == console_end_of_input) break;
+        if (key == console_end_of_input) {
+            break;
+        }
         require(key >= 0 && key <= 255);
         keys.push_back(key);
     }
@@ -133,19 +140,27 @@ std::vector<int> read_from_file(std::string_view bytes, int erase)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size < 2) return -1;
+    if (size < 2) {
+        return -1;
+    }
     const key_source source = (data[0] & 1) ? key_source::keyboard : key_source::script;
     constexpr int erase_keys[] = {-1, 127, 8, 0};
     const int erase = erase_keys[(data[0] >> 1) & 3];
     const std::size_t cut_count = data[1] % 8;
-    if (size < 2 + cut_count) return -1;
+    if (size < 2 + cut_count) {
+        return -1;
+    }
     std::string_view bytes(reinterpret_cast<const char*>(data + 2 + cut_count), size - 2 - cut_count);
-    if (bytes.size() > largest_input) bytes = bytes.substr(0, largest_input);
+    if (bytes.size() > largest_input) {
+        bytes = bytes.substr(0, largest_input);
+    }
 
     std::vector<std::size_t> cuts;
     for (std::size_t i = 0; i < cut_count; ++i) {
         const std::size_t cut = bytes.empty() ? 0 : data[2 + i] * bytes.size() / 256;
-        if (cuts.empty() || cut >= cuts.back()) cuts.push_back(cut);
+        if (cuts.empty() || cut >= cuts.back()) {
+            cuts.push_back(cut);
+        }
     }
 
     const std::vector<int> whole = decode_whole(bytes, source, erase);

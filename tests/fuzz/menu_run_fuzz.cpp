@@ -36,12 +36,16 @@ std::size_t output_bound = 0;
 
 void count_service_call()
 {
-    if (++service_calls > call_bound) std::abort();
+    if (++service_calls > call_bound) {
+        std::abort();
+    }
 }
 
 void check_output()
 {
-    if (virtual_console::output().size() > output_bound) std::abort();
+    if (virtual_console::output().size() > output_bound) {
+        std::abort();
+    }
 }
 
 int screen_size(std::uint8_t byte, int usual, int largest)
@@ -101,13 +105,17 @@ void __wrap__Z16console_line_endv()
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     constexpr std::size_t header = 5;
-    if (size < header) return -1;
+    if (size < header) {
+        return -1;
+    }
     const std::string_view keys(reinterpret_cast<const char*>(data + header), size - header);
 
     reset_runtime(screen_size(data[0], 80, 100), screen_size(data[1], 25, 40));
     const std::uint8_t flags = data[2];
     virtual_console::set_input_is_keyboard((flags & 1) == 0);
-    if (flags & 2) virtual_console::set_mouse({1, 1, 0});
+    if (flags & 2) {
+        virtual_console::set_mouse({1, 1, 0});
+    }
     virtual_console::set_clock(static_cast<std::uint32_t>(data[3] << 8 | data[4]));
 
     const std::size_t ahead = std::min<std::size_t>(static_cast<std::size_t>(flags >> 2), keys.size());
@@ -126,10 +134,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::optional<int> code = run_program();
     // The program never returns, and ends with no code but 0 or 1.
-    if (!code || (*code != 0 && *code != 1)) std::abort();
-    // 0 is the close from the menu, and nothing else.
-    if (*code == 0 &&
-        virtual_console::output().find("Press any key to quit") == std::string::npos)
+    if (!code || (*code != 0 && *code != 1)) {
         std::abort();
+    }
+    // 0 is the close from the menu, and nothing else.
+    if (*code == 0 && virtual_console::output().find("Press any key to quit") == std::string::npos) {
+        std::abort();
+    }
     return 0;
 }

@@ -43,9 +43,13 @@ std::vector<int> read_arguments()
             digits += static_cast<char>(key);
             continue;
         }
-        if (!digits.empty()) numbers.push_back(std::stoi(digits));
+        if (!digits.empty()) {
+            numbers.push_back(std::stoi(digits));
+        }
         digits.clear();
-        if (key == ';') return numbers;
+        if (key == ';') {
+            return numbers;
+        }
     }
 }
 
@@ -79,17 +83,18 @@ void run_command(int letter)
     console_flush();
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
     console_start();
     if (argc > 1) {
         for (const char* c = argv[1]; *c != '\0'; ++c) {
-            if (*c == '|')
+            if (*c == '|') {
                 console_line_end();
-            else
+            } else {
                 console_write_char(static_cast<unsigned char>(*c));
+            }
         }
     }
     write_position();

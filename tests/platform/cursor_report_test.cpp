@@ -6,11 +6,13 @@
 
 namespace {
 
-cursor_report find(const std::string& bytes) {
+cursor_report find(const std::string& bytes)
+{
     return find_cursor_report(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
-TEST(CursorReportTest, AnswerIsFoundAmongTypedKeys) {
+TEST(CursorReportTest, AnswerIsFoundAmongTypedKeys)
+{
     cursor_report r = find("ab\x1b[D\x1b[12;34Rcd");
     ASSERT_TRUE(r.found);
     EXPECT_EQ(r.start, 5u);
@@ -20,7 +22,8 @@ TEST(CursorReportTest, AnswerIsFoundAmongTypedKeys) {
 }
 
 // Rows and columns of every size a terminal may have, up to five digits.
-TEST(CursorReportTest, AnswersWithNumbersOfAnySizeAreRead) {
+TEST(CursorReportTest, AnswersWithNumbersOfAnySizeAreRead)
+{
     struct Case {
         std::string bytes;
         std::size_t length;
@@ -42,14 +45,16 @@ TEST(CursorReportTest, AnswersWithNumbersOfAnySizeAreRead) {
     }
 }
 
-TEST(CursorReportTest, IncompleteOrMalformedAnswersAreNotTaken) {
-    for (std::string bytes : {"\x1b[12;3", "\x1b[12R", "\x1b[;5R", "\x1b[0;5R", "\x1b[1;2;3R", "\x1b[3~",
-                              "\x1b[1;5D", ""}) {
+TEST(CursorReportTest, IncompleteOrMalformedAnswersAreNotTaken)
+{
+    for (std::string bytes :
+         {"\x1b[12;3", "\x1b[12R", "\x1b[;5R", "\x1b[0;5R", "\x1b[1;2;3R", "\x1b[3~", "\x1b[1;5D", ""}) {
         EXPECT_FALSE(find(bytes).found) << bytes;
     }
 }
 
-TEST(CursorReportTest, FirstCompleteAnswerWins) {
+TEST(CursorReportTest, FirstCompleteAnswerWins)
+{
     cursor_report r = find("\x1b[5\x1b[25;1R\x1b[3;3R");
     ASSERT_TRUE(r.found);
     EXPECT_EQ(r.start, 3u);

@@ -6,7 +6,8 @@
 
 namespace {
 
-std::string glyph(unsigned char code, glyph_set set) {
+std::string glyph(unsigned char code, glyph_set set)
+{
     std::string out;
     append_glyph(out, code, set);
     return out;
@@ -14,17 +15,22 @@ std::string glyph(unsigned char code, glyph_set set) {
 
 // The number of code points in well-formed UTF-8 (at most 3 bytes each),
 // or -1; last is the last code point.
-int code_points(const std::string& bytes, unsigned& last) {
+int code_points(const std::string& bytes, unsigned& last)
+{
     int count = 0;
     std::size_t i = 0;
     while (i < bytes.size()) {
         unsigned lead = static_cast<unsigned char>(bytes[i]);
         std::size_t extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : 9;
-        if (extra == 9 || i + extra >= bytes.size()) return -1;
+        if (extra == 9 || i + extra >= bytes.size()) {
+            return -1;
+        }
         last = extra == 0 ? lead : lead & (extra == 1 ? 0x1Fu : 0x0Fu);
         for (std::size_t k = 1; k <= extra; ++k) {
             unsigned next = static_cast<unsigned char>(bytes[i + k]);
-            if ((next & 0xC0) != 0x80) return -1;
+            if ((next & 0xC0) != 0x80) {
+                return -1;
+            }
             last = (last << 6) | (next & 0x3Fu);
         }
         i += extra + 1;
@@ -33,7 +39,8 @@ int code_points(const std::string& bytes, unsigned& last) {
     return count;
 }
 
-TEST(GlyphEncodingTest, BoxCharactersInEachSet) {
+TEST(GlyphEncodingTest, BoxCharactersInEachSet)
+{
     EXPECT_EQ(glyph(196, glyph_set::utf8), "\u2500");
     EXPECT_EQ(glyph(217, glyph_set::utf8), "\u2518");
     EXPECT_EQ(glyph(192, glyph_set::utf8), "\u2514");
@@ -45,7 +52,8 @@ TEST(GlyphEncodingTest, BoxCharactersInEachSet) {
     EXPECT_EQ(glyph(192, glyph_set::ascii), "+");
 }
 
-TEST(GlyphEncodingTest, OtherCodesOfCodePage437) {
+TEST(GlyphEncodingTest, OtherCodesOfCodePage437)
+{
     EXPECT_EQ(glyph('A', glyph_set::dec_graphics), "A");
     EXPECT_EQ(glyph(130, glyph_set::utf8), "\u00e9");
     EXPECT_EQ(glyph(127, glyph_set::utf8), "\u2302");
@@ -56,7 +64,8 @@ TEST(GlyphEncodingTest, OtherCodesOfCodePage437) {
 }
 
 // One code fills one cell: never a control, never two characters.
-TEST(GlyphEncodingTest, EveryCodeIsOnePrintableCharacterInUtf8) {
+TEST(GlyphEncodingTest, EveryCodeIsOnePrintableCharacterInUtf8)
+{
     for (int code = 0; code < 256; ++code) {
         std::string bytes = glyph(static_cast<unsigned char>(code), glyph_set::utf8);
         unsigned point = 0;
@@ -66,7 +75,8 @@ TEST(GlyphEncodingTest, EveryCodeIsOnePrintableCharacterInUtf8) {
     }
 }
 
-TEST(GlyphEncodingTest, NonUtf8SetsWriteOneAsciiCharacterOrOneLineDrawingLetter) {
+TEST(GlyphEncodingTest, NonUtf8SetsWriteOneAsciiCharacterOrOneLineDrawingLetter)
+{
     for (int code = 0; code < 256; ++code) {
         std::string ascii = glyph(static_cast<unsigned char>(code), glyph_set::ascii);
         ASSERT_EQ(ascii.size(), 1u) << code;

@@ -16,13 +16,17 @@
 
 namespace {
 
-std::vector<int> read_keys(int count) {
+std::vector<int> read_keys(int count)
+{
     std::vector<int> keys;
-    for (int i = 0; i < count; ++i) keys.push_back(key_input_read());
+    for (int i = 0; i < count; ++i) {
+        keys.push_back(key_input_read());
+    }
     return keys;
 }
 
-void write_all(int fd, const std::string& bytes) {
+void write_all(int fd, const std::string& bytes)
+{
     ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
 }
 
@@ -30,19 +34,25 @@ class PipeInputTest : public ::testing::Test {
 protected:
     int ends[2] = {-1, -1};
 
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_EQ(pipe(ends), 0);
         key_input_open(ends[0], key_source::script, -1);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         close(ends[0]);
-        if (ends[1] >= 0) close(ends[1]);
+        if (ends[1] >= 0) {
+            close(ends[1]);
+        }
     }
-    void close_writer() {
+    void close_writer()
+    {
         close(ends[1]);
         ends[1] = -1;
     }
-    int left_in_pipe() {
+    int left_in_pipe()
+    {
         int count = -1;
         ioctl(ends[0], FIONREAD, &count);
         return count;
@@ -50,7 +60,8 @@ protected:
 };
 
 // What follows the last key read stays in the pipe for the next reader.
-TEST_F(PipeInputTest, NothingPastTheLastKeyReadLeavesThePipe) {
+TEST_F(PipeInputTest, NothingPastTheLastKeyReadLeavesThePipe)
+{
     write_all(ends[1], "a\x1b[Db\n");
     EXPECT_EQ(key_input_read(), 'a');
     EXPECT_EQ(left_in_pipe(), 5);
@@ -63,7 +74,8 @@ TEST_F(PipeInputTest, NothingPastTheLastKeyReadLeavesThePipe) {
     EXPECT_EQ(left_in_pipe(), 0);
 }
 
-TEST_F(PipeInputTest, EndOfInputIsReportedAndStays) {
+TEST_F(PipeInputTest, EndOfInputIsReportedAndStays)
+{
     write_all(ends[1], "7\r\n");
     close_writer();
     EXPECT_EQ(read_keys(2), (std::vector<int>{'7', 13}));
@@ -75,7 +87,8 @@ TEST_F(PipeInputTest, EndOfInputIsReportedAndStays) {
     EXPECT_FALSE(key_input_waiting());
 }
 
-TEST_F(PipeInputTest, EscAtTheEndOfInputIsALoneEsc) {
+TEST_F(PipeInputTest, EscAtTheEndOfInputIsALoneEsc)
+{
     write_all(ends[1], "\x1b");
     close_writer();
     EXPECT_TRUE(key_input_waiting());
@@ -90,14 +103,17 @@ public:
         : writer([fd, bytes = std::move(bytes), pause] {
               std::this_thread::sleep_for(pause);
               write_all(fd, bytes);
-          }) {}
+          })
+    {
+    }
     ~LaterWrite() { writer.join(); }
 
 private:
     std::thread writer;
 };
 
-TEST_F(PipeInputTest, SequenceSplitAcrossWritesWithinTheEscTimeDecodesWhole) {
+TEST_F(PipeInputTest, SequenceSplitAcrossWritesWithinTheEscTimeDecodesWhole)
+{
     write_all(ends[1], "\x1b[");
     LaterWrite rest(ends[1], "C", std::chrono::milliseconds(5));
     EXPECT_EQ(read_keys(2), (std::vector<int>{0, 77}));
@@ -106,13 +122,15 @@ TEST_F(PipeInputTest, SequenceSplitAcrossWritesWithinTheEscTimeDecodesWhole) {
 // A program driving the script that sends Esc and waits for what it does
 // must not wait for ever: the Esc is a key of its own after the same short
 // time as at a terminal, and what comes later starts afresh.
-TEST_F(PipeInputTest, LoneEscTakesEffectAfterTheEscTime) {
+TEST_F(PipeInputTest, LoneEscTakesEffectAfterTheEscTime)
+{
     write_all(ends[1], "\x1b");
     LaterWrite rest(ends[1], "[D", std::chrono::milliseconds(100));
     EXPECT_EQ(read_keys(3), (std::vector<int>{27, '[', 'D'}));
 }
 
-TEST_F(PipeInputTest, WaitingWithNothingWrittenYetIsFalse) {
+TEST_F(PipeInputTest, WaitingWithNothingWrittenYetIsFalse)
+{
     EXPECT_FALSE(key_input_waiting());
     write_all(ends[1], "x");
     EXPECT_TRUE(key_input_waiting());
@@ -122,7 +140,8 @@ TEST_F(PipeInputTest, WaitingWithNothingWrittenYetIsFalse) {
 // The answer of a very large terminal, between keys typed before and after
 // it: the answer is taken out, the keys decode in their order, and nothing
 // past the answer is read meanwhile.
-TEST_F(PipeInputTest, CursorReportIsTakenFromAmongTypedKeys) {
+TEST_F(PipeInputTest, CursorReportIsTakenFromAmongTypedKeys)
+{
     write_all(ends[1], "a\x1b[D\x1b[1200;1000Rb");
     int row = 0;
     int column = 0;
@@ -135,11 +154,15 @@ TEST_F(PipeInputTest, CursorReportIsTakenFromAmongTypedKeys) {
 }
 
 int blocks = 0;
-void count_block() { ++blocks; }
+void count_block()
+{
+    ++blocks;
+}
 
 // The output waiting for a read goes out only when the read would block:
 // not while the script's next keys are already in the pipe.
-TEST_F(PipeInputTest, BlockHookRunsOnlyBeforeAReadThatWouldBlock) {
+TEST_F(PipeInputTest, BlockHookRunsOnlyBeforeAReadThatWouldBlock)
+{
     blocks = 0;
     key_input_before_block(count_block);
     write_all(ends[1], "12");
@@ -162,7 +185,8 @@ class FileInputTest : public ::testing::Test {
 protected:
     int fd = -1;
 
-    void open_with(const std::string& content) {
+    void open_with(const std::string& content)
+    {
         char name[] = "/tmp/cubrix-keys-XXXXXX";
         fd = mkstemp(name);
         ASSERT_GE(fd, 0);
@@ -171,15 +195,19 @@ protected:
         ASSERT_EQ(lseek(fd, 0, SEEK_SET), 0);
         key_input_open(fd, key_source::script, -1);
     }
-    void TearDown() override {
-        if (fd >= 0) close(fd);
+    void TearDown() override
+    {
+        if (fd >= 0) {
+            close(fd);
+        }
     }
     off_t offset() { return lseek(fd, 0, SEEK_CUR); }
 };
 
 // A file is read in blocks; at the end its offset stands just after the
 // last key taken, as a shell's read leaves it.
-TEST_F(FileInputTest, OffsetIsSetBackToJustAfterTheLastKeyTaken) {
+TEST_F(FileInputTest, OffsetIsSetBackToJustAfterTheLastKeyTaken)
+{
     open_with("12\n34\n");
     EXPECT_EQ(read_keys(2), (std::vector<int>{'1', '2'}));
     EXPECT_TRUE(key_input_waiting());
@@ -191,28 +219,32 @@ TEST_F(FileInputTest, OffsetIsSetBackToJustAfterTheLastKeyTaken) {
 
 // The LF of a CR LF joins its Enter when the next key is read, as from a
 // pipe: a run that ends on the Enter leaves the LF for the next reader.
-TEST_F(FileInputTest, LfOfACrLfJoinsItsEnterOnlyWithTheNextKey) {
+TEST_F(FileInputTest, LfOfACrLfJoinsItsEnterOnlyWithTheNextKey)
+{
     open_with("5\r\nrest");
     EXPECT_EQ(read_keys(2), (std::vector<int>{'5', 13}));
     key_input_give_back();
     EXPECT_EQ(offset(), 2);
 }
 
-TEST_F(FileInputTest, LfOfACrLfIsTakenWithTheKeyAfterIt) {
+TEST_F(FileInputTest, LfOfACrLfIsTakenWithTheKeyAfterIt)
+{
     open_with("5\r\nrest");
     EXPECT_EQ(read_keys(3), (std::vector<int>{'5', 13, 'r'}));
     key_input_give_back();
     EXPECT_EQ(offset(), 4);
 }
 
-TEST_F(FileInputTest, BothCodesOfAnExtendedKeyAreOneKey) {
+TEST_F(FileInputTest, BothCodesOfAnExtendedKeyAreOneKey)
+{
     open_with("\x1b[3~x");
     EXPECT_EQ(key_input_read(), 0);
     key_input_give_back();
     EXPECT_EQ(offset(), 4);
 }
 
-TEST_F(FileInputTest, WholeFileThenEndOfInput) {
+TEST_F(FileInputTest, WholeFileThenEndOfInput)
+{
     open_with("ab");
     // A regular file never blocks, so nothing waits on it.
     blocks = 0;

@@ -20,7 +20,8 @@ protected:
     int from_child = -1;
     std::string seen;
 
-    void SetUp() override {
+    void SetUp() override
+    {
         int in[2];
         int out[2];
         ASSERT_EQ(pipe(in), 0);
@@ -43,8 +44,11 @@ protected:
         to_child = in[1];
         from_child = out[0];
     }
-    void TearDown() override {
-        if (to_child >= 0) close(to_child);
+    void TearDown() override
+    {
+        if (to_child >= 0) {
+            close(to_child);
+        }
         close(from_child);
         if (child > 0) {
             kill(child, SIGKILL);
@@ -53,38 +57,40 @@ protected:
     }
 
     // True once the text has arrived, false after 5 s without it.
-    bool arrives(const std::string& text) {
+    bool arrives(const std::string& text)
+    {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (seen.find(text) == std::string::npos) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             pollfd p{from_child, POLLIN, 0};
-            if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+            if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) {
+                return false;
+            }
             char block[512];
             ssize_t got = read(from_child, block, sizeof block);
-            if (got <= 0) return false;
+            if (got <= 0) {
+                return false;
+            }
             seen.append(block, static_cast<std::size_t>(got));
         }
         return true;
     }
-    void answer(const std::string& keys) {
+    void answer(const std::string& keys)
+    {
         ASSERT_EQ(write(to_child, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
     }
 };
 
-TEST_F(PipedDialogueTest, EachPromptArrivesBeforeItsAnswerIsWaitedFor) {
+TEST_F(PipedDialogueTest, EachPromptArrivesBeforeItsAnswerIsWaitedFor)
+{
     const struct {
         const char* prompt;
         const char* keys;
     } steps[] = {
-        {"4.Close: ", "2\n"},
-        {"First number: ", "7\n"},
-        {"Close calculator) ", "3\n"},
-        {"Second number: ", "6\n"},
-        {"4.Close: ", "x\n"},  // an invalid character: the error, then the prompt again
-        {"[Invalid character]", ""},
-        {"4.Close: ", "4\n"},
-        {"Press any key to quit\n", "q"},
+        {"4.Close: ", "2\n"},        {"First number: ", "7\n"}, {"Close calculator) ", "3\n"},
+        {"Second number: ", "6\n"},  {"4.Close: ", "x\n"},  // an invalid character: the error, then the prompt again
+        {"[Invalid character]", ""}, {"4.Close: ", "4\n"},      {"Press any key to quit\n", "q"},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.prompt);
@@ -100,7 +106,8 @@ TEST_F(PipedDialogueTest, EachPromptArrivesBeforeItsAnswerIsWaitedFor) {
 
 // A driver that sends Esc and waits for what it does gets the answer: the
 // Esc takes effect after the short Esc time, though the pipe stays open.
-TEST_F(PipedDialogueTest, LoneEscIsAnsweredWhileThePipeStaysOpen) {
+TEST_F(PipedDialogueTest, LoneEscIsAnsweredWhileThePipeStaysOpen)
+{
     ASSERT_TRUE(arrives("4.Close: ")) << "seen so far:\n" << seen;
     seen.clear();
     answer("\x1b");

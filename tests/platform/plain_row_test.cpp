@@ -16,10 +16,22 @@ struct Step {
     std::string codes;
 };
 
-Step put(int column, std::string codes) { return {Step::put, column, std::move(codes)}; }
-Step clear(int column) { return {Step::clear, column, {}}; }
-Step send(int cursor = 0) { return {Step::send, cursor, {}}; }
-Step leave() { return {Step::leave, 0, {}}; }
+Step put(int column, std::string codes)
+{
+    return {Step::put, column, std::move(codes)};
+}
+Step clear(int column)
+{
+    return {Step::clear, column, {}};
+}
+Step send(int cursor = 0)
+{
+    return {Step::send, cursor, {}};
+}
+Step leave()
+{
+    return {Step::leave, 0, {}};
+}
 
 struct RowCase {
     const char* name;
@@ -30,7 +42,8 @@ struct RowCase {
 
 class PlainRowTest : public ::testing::TestWithParam<RowCase> {};
 
-TEST_P(PlainRowTest, SendsWhatBringsTheOutputInLineWithTheScreen) {
+TEST_P(PlainRowTest, SendsWhatBringsTheOutputInLineWithTheScreen)
+{
     plain_row row;
     std::string out;
     for (const Step& step : GetParam().steps) {

@@ -11,16 +11,22 @@ struct Screen {
     std::string out;
 
     explicit Screen(output_kind kind, int columns = 80, int rows = 25)
-        : screen(screen_make(kind, glyph_set::utf8, columns, rows)) {}
+        : screen(screen_make(kind, glyph_set::utf8, columns, rows))
+    {
+    }
 
-    bool write(const std::string& chars) {
+    bool write(const std::string& chars)
+    {
         bool ended = false;
-        for (char c : chars) ended |= screen_write_char(screen, static_cast<unsigned char>(c), out);
+        for (char c : chars) {
+            ended |= screen_write_char(screen, static_cast<unsigned char>(c), out);
+        }
         return ended;
     }
     void at(int column, int row) { screen_place_cursor(screen, column, row); }
     // Everything out so far, with what the row still lacks sent.
-    std::string take() {
+    std::string take()
+    {
         screen_send_row(screen, out);
         std::string bytes = out;
         out.clear();
@@ -28,7 +34,8 @@ struct Screen {
     }
 };
 
-TEST(ScreenOutputTest, UnknownSizeIsEightyByTwentyFive) {
+TEST(ScreenOutputTest, UnknownSizeIsEightyByTwentyFive)
+{
     screen_output s = screen_make(output_kind::terminal, glyph_set::utf8, 0, 0);
     EXPECT_EQ(s.columns, 80);
     EXPECT_EQ(s.rows, 25);
@@ -36,7 +43,8 @@ TEST(ScreenOutputTest, UnknownSizeIsEightyByTwentyFive) {
     EXPECT_EQ(s.row, 1);
 }
 
-TEST(ScreenOutputTest, CharacterInTheLastColumnMovesToTheNextRowAtOnce) {
+TEST(ScreenOutputTest, CharacterInTheLastColumnMovesToTheNextRowAtOnce)
+{
     for (int width : {80, 100}) {
         Screen t(output_kind::terminal, width);
         EXPECT_FALSE(t.write(std::string(static_cast<std::size_t>(width - 1), 'x')));
@@ -49,7 +57,8 @@ TEST(ScreenOutputTest, CharacterInTheLastColumnMovesToTheNextRowAtOnce) {
     }
 }
 
-TEST(ScreenOutputTest, BottomRowScrollsAndTheRowStays) {
+TEST(ScreenOutputTest, BottomRowScrollsAndTheRowStays)
+{
     Screen t(output_kind::terminal);
     t.at(1, 25);
     t.write(std::string(83, 'x'));
@@ -60,7 +69,8 @@ TEST(ScreenOutputTest, BottomRowScrollsAndTheRowStays) {
     EXPECT_EQ(t.screen.column, 1);
 }
 
-TEST(ScreenOutputTest, TranscriptWrapsTheSameWithAPlainLineEnd) {
+TEST(ScreenOutputTest, TranscriptWrapsTheSameWithAPlainLineEnd)
+{
     Screen p(output_kind::transcript);
     EXPECT_TRUE(p.write(std::string(81, 'x')));
     EXPECT_EQ(p.take(), std::string(80, 'x') + "\n" + "x");
@@ -80,7 +90,8 @@ struct MoveCase {
 
 class ScreenMoveTest : public ::testing::TestWithParam<MoveCase> {};
 
-TEST_P(ScreenMoveTest, MovesAreRelativeRowsAndAbsoluteColumns) {
+TEST_P(ScreenMoveTest, MovesAreRelativeRowsAndAbsoluteColumns)
+{
     const MoveCase& c = GetParam();
     for (output_kind kind : {output_kind::terminal, output_kind::transcript}) {
         Screen s(kind);
@@ -96,20 +107,18 @@ INSTANTIATE_TEST_SUITE_P(
     Moves, ScreenMoveTest,
     ::testing::Values(MoveCase{"RightOnTheRow", 14, 5, "\x1b[14G", "", true},
                       MoveCase{"LeftOnTheRow", 7, 5, "\x1b[7G", "", true},
-                      MoveCase{"ToColumnOne", 1, 5, "\r", "", true},
-                      MoveCase{"Nowhere", 10, 5, "", "", true},
+                      MoveCase{"ToColumnOne", 1, 5, "\r", "", true}, MoveCase{"Nowhere", 10, 5, "", "", true},
                       // Another row: the transcript's row is final, and
                       // what follows goes on a line of its own.
                       MoveCase{"UpAndRight", 20, 3, "\x1b[2A\x1b[20G", "\n", true},
                       MoveCase{"Down", 10, 9, "\x1b[4B", "\n", true},
                       MoveCase{"LastColumn", 80, 5, "\x1b[80G", "", true},
-                      MoveCase{"PastTheLastColumn", 81, 5, "", "", false},
-                      MoveCase{"ColumnZero", 0, 5, "", "", false},
-                      MoveCase{"RowZero", 3, 0, "", "", false},
-                      MoveCase{"PastTheBottomRow", 3, 26, "", "", false}),
+                      MoveCase{"PastTheLastColumn", 81, 5, "", "", false}, MoveCase{"ColumnZero", 0, 5, "", "", false},
+                      MoveCase{"RowZero", 3, 0, "", "", false}, MoveCase{"PastTheBottomRow", 3, 26, "", "", false}),
     [](const auto& p) { return std::string(p.param.name); });
 
-TEST(ScreenOutputTest, ClearToTheEndOfTheRowIsWrittenToATerminalOnly) {
+TEST(ScreenOutputTest, ClearToTheEndOfTheRowIsWrittenToATerminalOnly)
+{
     Screen t(output_kind::terminal);
     Screen p(output_kind::transcript);
     screen_clear_to_end_of_row(t.screen, t.out);
@@ -121,7 +130,8 @@ TEST(ScreenOutputTest, ClearToTheEndOfTheRowIsWrittenToATerminalOnly) {
 // A transcript's row is what the PC screen shows on it when the output
 // leaves it: erased and cleared characters are gone, blanks written stay,
 // and a move to the right lands the next character in its column.
-TEST(ScreenOutputTest, TranscriptRowIsTheScreensRowWhenItIsLeft) {
+TEST(ScreenOutputTest, TranscriptRowIsTheScreensRowWhenItIsLeft)
+{
     Screen p(output_kind::transcript);
     p.write("Sides: 34");
     screen_move_cursor(p.screen, 8, 1, p.out);
@@ -139,7 +149,8 @@ TEST(ScreenOutputTest, TranscriptRowIsTheScreensRowWhenItIsLeft) {
 
 // A dumb terminal shows every change as it goes out, with characters,
 // blanks and Backspace only, and its cursor where the PC's stands.
-TEST(ScreenOutputTest, DumbTerminalErasesWithBackspaceBlankBackspace) {
+TEST(ScreenOutputTest, DumbTerminalErasesWithBackspaceBlankBackspace)
+{
     Screen d(output_kind::dumb_terminal);
     d.write("Sides: 34");
     EXPECT_EQ(d.take(), "Sides: 34");
@@ -154,7 +165,8 @@ TEST(ScreenOutputTest, DumbTerminalErasesWithBackspaceBlankBackspace) {
     EXPECT_EQ(d.take(), "x\r\n");
 }
 
-TEST(ScreenOutputTest, ControlCodesActAsOnThePc) {
+TEST(ScreenOutputTest, ControlCodesActAsOnThePc)
+{
     Screen t(output_kind::terminal);
     Screen p(output_kind::transcript);
     for (Screen* s : {&t, &p}) {
@@ -174,7 +186,8 @@ TEST(ScreenOutputTest, ControlCodesActAsOnThePc) {
     EXPECT_EQ(p.take(), "a       \n");
 }
 
-TEST(ScreenOutputTest, TabNearTheEdgeWrapsOnce) {
+TEST(ScreenOutputTest, TabNearTheEdgeWrapsOnce)
+{
     Screen t(output_kind::terminal);
     t.at(76, 1);
     EXPECT_TRUE(t.write("\t"));
@@ -183,7 +196,8 @@ TEST(ScreenOutputTest, TabNearTheEdgeWrapsOnce) {
     EXPECT_EQ(t.screen.row, 2);
 }
 
-TEST(ScreenOutputTest, ResizeKeepsTheCursorOnTheScreen) {
+TEST(ScreenOutputTest, ResizeKeepsTheCursorOnTheScreen)
+{
     Screen t(output_kind::terminal, 100, 30);
     t.at(95, 28);
     screen_resize(t.screen, 80, 24);
@@ -201,7 +215,8 @@ namespace {
 
 // Writing a whole string must leave the same bytes, cursor and row-ended
 // answer as writing it one character at a time, wherever it starts.
-TEST(ScreenOutputTest, WholeStringWritesAsItsCharactersOneByOne) {
+TEST(ScreenOutputTest, WholeStringWritesAsItsCharactersOneByOne)
+{
     struct Case {
         const char* name;
         std::string chars;
@@ -228,7 +243,9 @@ TEST(ScreenOutputTest, WholeStringWritesAsItsCharactersOneByOne) {
                 std::string one_out;
                 std::string whole_out;
                 bool one_ended = false;
-                for (char ch : c.chars) one_ended |= screen_write_char(one, static_cast<unsigned char>(ch), one_out);
+                for (char ch : c.chars) {
+                    one_ended |= screen_write_char(one, static_cast<unsigned char>(ch), one_out);
+                }
                 bool whole_ended = screen_write(whole, c.chars, whole_out);
                 screen_send_row(one, one_out);
                 screen_send_row(whole, whole_out);

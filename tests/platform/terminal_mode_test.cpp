@@ -8,12 +8,14 @@
 
 namespace {
 
-bool same_settings(const termios& a, const termios& b) {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-           a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
+bool same_settings(const termios& a, const termios& b)
+{
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+           std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
 }
 
-TEST(TerminalModeTest, RawKeysThenTheSettingsAsTheyWere) {
+TEST(TerminalModeTest, RawKeysThenTheSettingsAsTheyWere)
+{
     int controller = -1;
     int device = -1;
     ASSERT_EQ(openpty(&controller, &device, nullptr, nullptr, nullptr), 0);
@@ -43,7 +45,8 @@ TEST(TerminalModeTest, RawKeysThenTheSettingsAsTheyWere) {
     close(controller);
 }
 
-TEST(TerminalModeTest, NotATerminal) {
+TEST(TerminalModeTest, NotATerminal)
+{
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
     EXPECT_FALSE(terminal_mode_enter(ends[0]));

@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <csignal>
 #include <memory>
-#include <regex>
 #include <ostream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -24,11 +24,16 @@ namespace {
 std::string repeat(std::string_view s, int times)
 {
     std::string result;
-    for (int i = 0; i < times; ++i) result += s;
+    for (int i = 0; i < times; ++i) {
+        result += s;
+    }
     return result;
 }
 
-std::string line_ends(int count) { return repeat("\r\n", count); }
+std::string line_ends(int count)
+{
+    return repeat("\r\n", count);
+}
 
 PtySession::Options terminal(int columns, std::string prefill = "", std::string lang = "C.UTF-8")
 {
@@ -42,7 +47,9 @@ PtySession::Options terminal(int columns, std::string prefill = "", std::string 
 std::size_t count_of(std::string_view haystack, std::string_view needle)
 {
     std::size_t count = 0;
-    for (auto at = haystack.find(needle); at != std::string_view::npos; at = haystack.find(needle, at + 1)) ++count;
+    for (auto at = haystack.find(needle); at != std::string_view::npos; at = haystack.find(needle, at + 1)) {
+        ++count;
+    }
     return count;
 }
 
@@ -62,8 +69,9 @@ protected:
     {
         auto reports = count_of(probe->output(), "@");
         probe->send(std::string(commands) + "!p;");
-        ASSERT_TRUE(probe->wait_until([&] { return count_of(probe->output(), "@") > reports && probe->cursor_column() > 1; }))
-            << probe->screen();
+        ASSERT_TRUE(probe->wait_until([&] {
+            return count_of(probe->output(), "@") > reports && probe->cursor_column() > 1;
+        })) << probe->screen();
     }
 
     // Sends the keys and then 'z', and gives back the echo of the keys.
@@ -119,8 +127,9 @@ TEST_P(WrapTest, OnTheBottomRowTheScreenScrollsAndTheRowStays)
     const int scrolled = probe->scrolled_rows();
 
     probe->send("!w " + std::to_string(width) + ";");
-    EXPECT_TRUE(probe->wait_until([&] { return probe->scrolled_rows() == scrolled + 1 && probe->cursor_column() == 1; }))
-        << probe->screen();
+    EXPECT_TRUE(probe->wait_until([&] {
+        return probe->scrolled_rows() == scrolled + 1 && probe->cursor_column() == 1;
+    })) << probe->screen();
     EXPECT_EQ(probe->cursor_row(), 25);
     ASSERT_NO_FATAL_FAILURE(report_after(""));
     EXPECT_EQ(probe->line(23), "@1,25") << probe->screen();
@@ -139,8 +148,8 @@ INSTANTIATE_TEST_SUITE_P(Widths, WrapTest, ::testing::Values(80, 100));
 struct StartCase {
     const char* name;
     std::string prefill;
-    int row;          // where the start line stands once written
-    std::string line; // what that row shows
+    int row;           // where the start line stands once written
+    std::string line;  // what that row shows
     friend void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -154,11 +163,11 @@ TEST_P(StartPositionTest, IsKnownFromTheFirstQuestion)
 }
 
 INSTANTIATE_TEST_SUITE_P(Starts, StartPositionTest,
-    ::testing::Values(StartCase{"MidRow", "abc", 1, "abc@4,1"},
-                      StartCase{"MidScreen", "\r\n\r\nhello", 3, "hello@6,3"},
-                      StartCase{"BottomRow", line_ends(24), 24, "@1,25"},
-                      StartCase{"BottomRowMidRow", line_ends(24) + "abcdef", 24, "abcdef@7,25"}),
-    [](const auto& p) { return std::string(p.param.name); });
+                         ::testing::Values(StartCase{"MidRow", "abc", 1, "abc@4,1"},
+                                           StartCase{"MidScreen", "\r\n\r\nhello", 3, "hello@6,3"},
+                                           StartCase{"BottomRow", line_ends(24), 24, "@1,25"},
+                                           StartCase{"BottomRowMidRow", line_ends(24) + "abcdef", 24, "abcdef@7,25"}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // The start's question is answered while the first lines go out; the
 // position they reach from where the program started is known all the same.
@@ -166,7 +175,7 @@ struct WrittenFirstCase {
     const char* name;
     std::string prefill;
     std::string first;  // written before the position is asked for, '|' a line end
-    int row;           // where the report stands once the probe's own line end scrolled
+    int row;            // where the report stands once the probe's own line end scrolled
     std::string line;
     friend void PrintTo(const WrittenFirstCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -182,17 +191,16 @@ TEST_P(WrittenFirstTest, PositionCountsFromWhereTheProgramStarted)
     ASSERT_TRUE(probe.wait_until([&] { return probe.line(c.row) == c.line; })) << probe.screen();
 }
 
-INSTANTIATE_TEST_SUITE_P(Starts, WrittenFirstTest,
+INSTANTIATE_TEST_SUITE_P(
+    Starts, WrittenFirstTest,
     ::testing::Values(WrittenFirstCase{"MidRowNoLineEnd", "abc", "de", 1, "abcde@6,1"},
                       WrittenFirstCase{"MidScreen", "\r\n\r\nhello", "ab||cd", 5, "cd@3,5"},
                       WrittenFirstCase{"NearTheBottom", line_ends(22), "a|b|c|d", 24, "d@2,25"},
                       WrittenFirstCase{"BottomRow", line_ends(24), "ab|cd", 24, "cd@3,25"},
                       // The terminal wraps these rows itself, before the
                       // position is known.
-                      WrittenFirstCase{"RunsPastTheLastColumn", std::string(70, 'p'), "abcdefghijklmn|cd", 3,
-                                       "cd@3,3"},
-                      WrittenFirstCase{"EndsInTheLastColumn", std::string(66, 'p'), "abcdefghijklmn", 2,
-                                       "@1,2"}),
+                      WrittenFirstCase{"RunsPastTheLastColumn", std::string(70, 'p'), "abcdefghijklmn|cd", 3, "cd@3,3"},
+                      WrittenFirstCase{"EndsInTheLastColumn", std::string(66, 'p'), "abcdefghijklmn", 2, "@1,2"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(ProbeTest, CursorIsTrackedWithoutAskingTheTerminalForEachKey)
@@ -208,7 +216,7 @@ struct MoveCase {
     const char* name;
     int columns;
     std::string commands;
-    int column; // where the report must stand, on row 5
+    int column;  // where the report must stand, on row 5
     friend void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -224,12 +232,12 @@ TEST_P(MoveTest, MovesOnTheScreenAreAppliedAndMovesOffItAreNot)
 }
 
 INSTANTIATE_TEST_SUITE_P(Moves, MoveTest,
-    ::testing::Values(MoveCase{"NearTheRightEdge", 80, "!m 75,5;", 75},
-                      MoveCase{"PastTheLastColumn", 80, "!m 81,5;", 10},
-                      MoveCase{"ColumnZero", 80, "!m 0,5;", 10},
-                      MoveCase{"PastTheBottomRow", 80, "!m 5,26;", 10},
-                      MoveCase{"WideTerminal", 100, "!m 95,5;", 95}),
-    [](const auto& p) { return std::string(p.param.name); });
+                         ::testing::Values(MoveCase{"NearTheRightEdge", 80, "!m 75,5;", 75},
+                                           MoveCase{"PastTheLastColumn", 80, "!m 81,5;", 10},
+                                           MoveCase{"ColumnZero", 80, "!m 0,5;", 10},
+                                           MoveCase{"PastTheBottomRow", 80, "!m 5,26;", 10},
+                                           MoveCase{"WideTerminal", 100, "!m 95,5;", 95}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(ProbeTest, ResizeIsTakenIntoAccount)
 {
@@ -263,15 +271,15 @@ TEST_P(GlyphTest, BoxCharactersShowInTheTerminalsOwnEncoding)
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, GlyphTest,
-    ::testing::Values(GlyphCase{"Utf8", "C.UTF-8"}, GlyphCase{"LineDrawingSet", "C"}),
-    [](const auto& p) { return std::string(p.param.name); });
+                         ::testing::Values(GlyphCase{"Utf8", "C.UTF-8"}, GlyphCase{"LineDrawingSet", "C"}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // --- Keys ------------------------------------------------------------------------
 
 struct KeyCase {
     const char* name;
     std::string bytes;
-    std::string echo; // "0 other": 0 and a code that is neither 75 nor 77
+    std::string echo;  // "0 other": 0 and a code that is neither 75 nor 77
     friend void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -293,33 +301,20 @@ TEST_P(KeyTest, BytesFromTheTerminalGiveKeyCodes)
     EXPECT_TRUE(probe->running());
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, KeyTest,
-    ::testing::Values(KeyCase{"LeftArrow", "\x1b[D", "0 75"},
-                      KeyCase{"LeftArrowApplicationMode", "\x1bOD", "0 75"},
-                      KeyCase{"RightArrow", "\x1b[C", "0 77"},
-                      KeyCase{"RightArrowApplicationMode", "\x1bOC", "0 77"},
-                      KeyCase{"UpArrow", "\x1b[A", "0 other"},
-                      KeyCase{"DownArrow", "\x1bOB", "0 other"},
-                      KeyCase{"Home", "\x1b[H", "0 other"},
-                      KeyCase{"EndAsTilde", "\x1b[4~", "0 other"},
-                      KeyCase{"Insert", "\x1b[2~", "0 other"},
-                      KeyCase{"Delete", "\x1b[3~", "0 other"},
-                      KeyCase{"PageUp", "\x1b[5~", "0 other"},
-                      KeyCase{"F1", "\x1bOP", "0 other"},
-                      KeyCase{"F12", "\x1b[24~", "0 other"},
-                      KeyCase{"ShiftUp", "\x1b[1;2A", "0 other"},
-                      KeyCase{"CtrlF5", "\x1b[15;5~", "0 other"},
-                      KeyCase{"CtrlC", "\x03", "3"},
-                      KeyCase{"EraseKey", "\x7f", "8"},
-                      KeyCase{"CtrlH", "\x08", "8"},
-                      KeyCase{"Enter", "\r", "13"},
-                      KeyCase{"Tab", "\t", "9"},
-                      KeyCase{"CtrlS", "\x13", "19"},
-                      KeyCase{"CtrlQ", "\x11", "17"},
-                      KeyCase{"CtrlZ", "\x1a", "26"},
-                      KeyCase{"CtrlV", "\x16", "22"},
-                      KeyCase{"CtrlBackslash", "\x1c", "28"},
-                      KeyCase{"HighByte", "\xe9", "233"},
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyTest,
+    ::testing::Values(KeyCase{"LeftArrow", "\x1b[D", "0 75"}, KeyCase{"LeftArrowApplicationMode", "\x1bOD", "0 75"},
+                      KeyCase{"RightArrow", "\x1b[C", "0 77"}, KeyCase{"RightArrowApplicationMode", "\x1bOC", "0 77"},
+                      KeyCase{"UpArrow", "\x1b[A", "0 other"}, KeyCase{"DownArrow", "\x1bOB", "0 other"},
+                      KeyCase{"Home", "\x1b[H", "0 other"}, KeyCase{"EndAsTilde", "\x1b[4~", "0 other"},
+                      KeyCase{"Insert", "\x1b[2~", "0 other"}, KeyCase{"Delete", "\x1b[3~", "0 other"},
+                      KeyCase{"PageUp", "\x1b[5~", "0 other"}, KeyCase{"F1", "\x1bOP", "0 other"},
+                      KeyCase{"F12", "\x1b[24~", "0 other"}, KeyCase{"ShiftUp", "\x1b[1;2A", "0 other"},
+                      KeyCase{"CtrlF5", "\x1b[15;5~", "0 other"}, KeyCase{"CtrlC", "\x03", "3"},
+                      KeyCase{"EraseKey", "\x7f", "8"}, KeyCase{"CtrlH", "\x08", "8"}, KeyCase{"Enter", "\r", "13"},
+                      KeyCase{"Tab", "\t", "9"}, KeyCase{"CtrlS", "\x13", "19"}, KeyCase{"CtrlQ", "\x11", "17"},
+                      KeyCase{"CtrlZ", "\x1a", "26"}, KeyCase{"CtrlV", "\x16", "22"},
+                      KeyCase{"CtrlBackslash", "\x1c", "28"}, KeyCase{"HighByte", "\xe9", "233"},
                       KeyCase{"TwoKeysAtOnce", "a\x1b[Db", "97 0 75 98"}),
     [](const auto& p) { return std::string(p.param.name); });
 
@@ -365,14 +360,18 @@ TEST_F(ProbeTest, EscFollowedByKeysAfterAPauseIsALoneEsc)
 bool default_action_ends(int signal)
 {
     pid_t child = fork();
-    if (child < 0) return false;
+    if (child < 0) {
+        return false;
+    }
     if (child == 0) {
         const rlimit no_core{0, 0};
         setrlimit(RLIMIT_CORE, &no_core);
         struct sigaction action {};
         sigemptyset(&action.sa_mask);
         action.sa_handler = [](int) {};
-        if (sigaction(signal, &action, nullptr) != 0) _exit(2);
+        if (sigaction(signal, &action, nullptr) != 0) {
+            _exit(2);
+        }
         action.sa_handler = SIG_DFL;
         sigaction(signal, &action, nullptr);
         sigset_t only;
@@ -397,15 +396,20 @@ bool default_action_ends(int signal)
 std::vector<int> signals_that_end_by_default()
 {
     std::vector<int> result;
-    for (int s = 1; s < NSIG; ++s)
-        if (default_action_ends(s)) result.push_back(s);
+    for (int s = 1; s < NSIG; ++s) {
+        if (default_action_ends(s)) {
+            result.push_back(s);
+        }
+    }
     return result;
 }
 
 std::string signal_name(int signal)
 {
     if (signal >= SIGRTMIN && signal <= SIGRTMAX) {
-        if (signal == SIGRTMAX) return "RTMAX";
+        if (signal == SIGRTMAX) {
+            return "RTMAX";
+        }
         return signal == SIGRTMIN ? "RTMIN" : "RTMINplus" + std::to_string(signal - SIGRTMIN);
     }
     const char* name = sigabbrev_np(signal);
@@ -429,14 +433,16 @@ TEST_P(SignalTest, TerminalIsRestoredAndTheProcessDiesOfTheSignal)
 // Every number whose default action ends a process, the faults and the
 // real-time signals too.
 INSTANTIATE_TEST_SUITE_P(EveryEndingSignal, SignalTest, ::testing::ValuesIn(signals_that_end_by_default()),
-    [](const auto& p) { return signal_name(p.param); });
+                         [](const auto& p) { return signal_name(p.param); });
 
 TEST_F(ProbeTest, SignalsIgnoredAtStartStayIgnored)
 {
     // SIGHUP as nohup leaves it, a Linux signal and a real-time one.
     const std::string trap = "trap '' HUP PWR RTMIN+2; exec '" + std::string(CONSOLE_PROBE_PATH) + "'";
     ASSERT_NO_FATAL_FAILURE(start({}, "/bin/bash", {"-c", trap}));
-    for (int signal : {SIGHUP, SIGPWR, SIGRTMIN + 2}) probe->send_signal(signal);
+    for (int signal : {SIGHUP, SIGPWR, SIGRTMIN + 2}) {
+        probe->send_signal(signal);
+    }
     EXPECT_EQ(echo_of("a"), "97");
     EXPECT_TRUE(probe->running());
 }
@@ -482,15 +488,14 @@ TEST(ProbePipeTest, TranscriptIsPlainText)
     // Line ends of three kinds, an arrow, moves both ways, a clear and a
     // tone. The clear from column 1 empties the row the keys were echoed
     // on, so the transcript shows only what was written there after it.
-    auto run = run_piped(CONSOLE_PROBE_PATH,
-                         "!m 30,2;!p;!n;a\nb\rc\r\nd\x1b[D!w 5;!m 1,3;!c;!b;\x1b");
+    auto run = run_piped(CONSOLE_PROBE_PATH, "!m 30,2;!p;!n;a\nb\rc\r\nd\x1b[D!w 5;!m 1,3;!c;!b;\x1b");
     ASSERT_TRUE(run.status) << "still running";
     EXPECT_TRUE(run.status->is_code(0)) << run.status->describe() << run.errors;
     EXPECT_EQ(run.transcript.find('\x1b'), std::string::npos);
     EXPECT_EQ(run.transcript.find('\a'), std::string::npos);
-    EXPECT_EQ(run.transcript, "@1,1\n"
-                              + std::string(29, ' ') + "@30,2\n"
-                              "27 <end>\n");
+    EXPECT_EQ(run.transcript, "@1,1\n" + std::string(29, ' ') +
+                                  "@30,2\n"
+                                  "27 <end>\n");
 }
 
 struct PipeGlyphCase {
@@ -512,7 +517,7 @@ TEST_P(ProbePipeGlyphTest, BoxCharactersFollowTheLocale)
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, ProbePipeGlyphTest,
-    ::testing::Values(PipeGlyphCase{"Utf8", "C.UTF-8", "─┘└"}, PipeGlyphCase{"Ascii", "C", "-++"}),
-    [](const auto& p) { return std::string(p.param.name); });
+                         ::testing::Values(PipeGlyphCase{"Utf8", "C.UTF-8", "─┘└"}, PipeGlyphCase{"Ascii", "C", "-++"}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
-} // namespace
+}  // namespace

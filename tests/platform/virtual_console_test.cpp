@@ -169,9 +169,8 @@ TEST_F(VirtualConsole, TonesWaitsAndMouseRequestsAreRecordedOnTheVirtualClock)
     mouse_hide_pointer();
 
     const std::vector<vc::Event> expected = {
-        {Kind::tone, 1000, 0},        {Kind::wait, 100, 0},        {Kind::speaker_off, 0, 100},
-        {Kind::tone, 440, 100},       {Kind::wait, 150, 100},      {Kind::mouse_reset, 0, 250},
-        {Kind::mouse_state, 0, 250},  {Kind::mouse_hide, 0, 250},
+        {Kind::tone, 1000, 0},  {Kind::wait, 100, 0},        {Kind::speaker_off, 0, 100}, {Kind::tone, 440, 100},
+        {Kind::wait, 150, 100}, {Kind::mouse_reset, 0, 250}, {Kind::mouse_state, 0, 250}, {Kind::mouse_hide, 0, 250},
     };
     EXPECT_EQ(vc::events(), expected);
     EXPECT_EQ(vc::now_ms(), 250U);

@@ -117,8 +117,8 @@ TEST_F(IntegerInput, DigitAtReadsOnlyDecimalDigitsInsideTheLine)
         bool digit;
         std::int16_t value;
     };
-    for (const Case c : {Case{0, true, 0}, Case{1, true, 9}, Case{2, false, 0}, Case{3, false, 0},
-                         Case{4, false, 0}, Case{5, false, 0}, Case{6, false, 0}, Case{-1, false, 0}}) {
+    for (const Case c : {Case{0, true, 0}, Case{1, true, 9}, Case{2, false, 0}, Case{3, false, 0}, Case{4, false, 0},
+                         Case{5, false, 0}, Case{6, false, 0}, Case{-1, false, 0}}) {
         SCOPED_TRACE(c.position);
         const std::int16_t got = digit_at(line, c.position);
         if (c.digit) {

@@ -186,9 +186,21 @@ TEST_F(LineEditor, CtrlCShowsTheBreakTheNoticeAndEndsWithCodeOne)
 TEST_F(LineEditor, IgnoresKeysOutsideItsTable)
 {
     const std::vector<std::string> ignored = {
-        "\t", "\n", std::string(1, '\x01'), std::string(1, '\x1f'), std::string(1, '\x80'),
-        std::string(1, '\xff'), keys::up, keys::down, keys::home, keys::end, keys::insert,
-        keys::del, keys::f1, keys::f10, keys::f12,
+        "\t",
+        "\n",
+        std::string(1, '\x01'),
+        std::string(1, '\x1f'),
+        std::string(1, '\x80'),
+        std::string(1, '\xff'),
+        keys::up,
+        keys::down,
+        keys::home,
+        keys::end,
+        keys::insert,
+        keys::del,
+        keys::f1,
+        keys::f10,
+        keys::f12,
     };
     for (const auto& key : ignored) {
         reset_runtime();

@@ -86,11 +86,8 @@ TEST(TextAssign, ReusesTheBufferWhenItsCapacitySuffices)
         bool same_buffer;
     };
     const Case cases[] = {
-        {"abcdef", "xy", 6, true},
-        {"abcdef", "uvwxyz", 6, true},
-        {"abcdef", "", 6, true},
-        {"ab", "abcdef", 6, false},
-        {"", "a", 1, false},
+        {"abcdef", "xy", 6, true},  {"abcdef", "uvwxyz", 6, true}, {"abcdef", "", 6, true},
+        {"ab", "abcdef", 6, false}, {"", "a", 1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.initial) + " <- " + c.source);
@@ -144,8 +141,7 @@ TEST(TextJoin, LimitCountsTheFirstOperandsCapacity)
         {"250 and 10 fill to 256", Text(d250.c_str()), "ABCDEFGHIJ", d250 + "ABCDEF"},
         {"256 takes nothing", Text(d256.c_str()), "more", d256},
         {"capacity 256 holding 255", shortened(256, digits(255)), "x", digits(255)},
-        {"capacity 6 holding 2 with 252", shortened(6, "ab"), std::string(252, 'y'),
-         "ab" + std::string(250, 'y')},
+        {"capacity 6 holding 2 with 252", shortened(6, "ab"), std::string(252, 'y'), "ab" + std::string(250, 'y')},
         {"capacity over 256 cuts the first", shortened(300, digits(280)), "x", digits(256)},
     };
     for (Case& c : cases) {
@@ -195,17 +191,9 @@ TEST(TextMid, RangesInsideAndOutsideTheText)
         const char* expected;
     };
     const Case cases[] = {
-        {2, 100, "cdef"},
-        {0, -1, ""},
-        {6, 6, ""},
-        {-1, 3, ""},
-        {0, 5, "abcdef"},
-        {5, 5, "f"},
-        {1, 2, "bc"},
-        {0, 32767, "abcdef"},
-        {-32768, 32767, ""},
-        {32767, -32768, ""},
-        {32767, 32767, ""},
+        {2, 100, "cdef"},    {0, -1, ""},         {6, 6, ""},         {-1, 3, ""},
+        {0, 5, "abcdef"},    {5, 5, "f"},         {1, 2, "bc"},       {0, 32767, "abcdef"},
+        {-32768, 32767, ""}, {32767, -32768, ""}, {32767, 32767, ""},
     };
     const Text six("abcdef");
     for (const Case& c : cases) {
@@ -231,14 +219,8 @@ TEST(TextCompare, FirstDifferingBytesAsUnsignedValues)
         std::int16_t compare;
     };
     const Case cases[] = {
-        {"", "", 0},
-        {"abc", "abc", 0},
-        {"b", "a", 1},
-        {"a", "ab", -98},
-        {"ab", "a", 98},
-        {"", "x", -120},
-        {"\xff", "a", 255 - 97},
-        {"a", "\xc4", 97 - 196},
+        {"", "", 0},     {"abc", "abc", 0}, {"b", "a", 1},           {"a", "ab", -98},
+        {"ab", "a", 98}, {"", "x", -120},   {"\xff", "a", 255 - 97}, {"a", "\xc4", 97 - 196},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " vs " + c.other);

@@ -91,10 +91,16 @@ public:
 
     void take(const answer& a)
     {
-        if (!started_state_) enter();
+        if (!started_state_) {
+            enter();
+        }
         ++lines;
-        if (a.kind == answer_kind::bad) lines += 2;
-        if (a.kind != answer_kind::number) return;
+        if (a.kind == answer_kind::bad) {
+            lines += 2;
+        }
+        if (a.kind != answer_kind::number) {
+            return;
+        }
         dispatch(a.value);
     }
 
@@ -121,32 +127,37 @@ private:
     {
         switch (state_) {
         case menu:
-            if (value == 1) go(dice);
-            else if (value == 2) go(calc_first);
-            else if (value == 3) { lines += 3; go(menu); }
-            else if (value == 4) { lines += 3; state_ = closed; }
-            else go(menu);
+            if (value == 1) {
+                go(dice);
+            } else if (value == 2) {
+                go(calc_first);
+            } else if (value == 3) {
+                lines += 3;
+                go(menu);
+            } else if (value == 4) {
+                lines += 3;
+                state_ = closed;
+            } else {
+                go(menu);
+            }
             break;
         case dice:
             ++lines;  // "Dice roll:"; the roll's line ends with the next empty line
             go(again);
             break;
-        case again:
-            go(value == 1 ? dice : value == 2 ? menu : value == 3 ? calc_first : again);
-            break;
-        case calc_first:
-            state_ = calc_operation;
-            break;
+        case again: go(value == 1 ? dice : value == 2 ? menu : value == 3 ? calc_first : again); break;
+        case calc_first: state_ = calc_operation; break;
         case calc_operation:
             operation_ = value;
             state_ = calc_second;
             break;
         case calc_second:
-            if (operation_ >= 1 && operation_ <= 4) ++lines;
+            if (operation_ >= 1 && operation_ <= 4) {
+                ++lines;
+            }
             go(operation_ >= 1 && operation_ <= 5 ? menu : calc_first);
             break;
-        case closed:
-            break;
+        case closed: break;
         }
     }
 };
@@ -155,9 +166,14 @@ private:
 // driver's memory, counts in the program's peak.
 void for_each_answer(long cycles, const std::function<void(const answer&)>& take)
 {
-    for (long i = 0; i < cycles; ++i)
-        for (const answer& a : cycle) take(a);
-    for (const answer& a : closing) take(a);
+    for (long i = 0; i < cycles; ++i) {
+        for (const answer& a : cycle) {
+            take(a);
+        }
+    }
+    for (const answer& a : closing) {
+        take(a);
+    }
 }
 
 long expected_lines(long cycles)
@@ -179,8 +195,12 @@ void write_all(int fd, std::string_view bytes)
 {
     while (!bytes.empty()) {
         const ssize_t n = write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // the program is gone; its status tells why
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return;  // the program is gone; its status tells why
+        }
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
 }
@@ -190,7 +210,9 @@ bool ends_with(const std::string& path, std::string_view tail)
     std::ifstream file(path, std::ios::binary | std::ios::ate);
     const auto size = static_cast<std::streamoff>(file.tellg());
     const auto length = static_cast<std::streamoff>(tail.size());
-    if (!file || size < length) return false;
+    if (!file || size < length) {
+        return false;
+    }
     file.seekg(size - length);
     std::string last(tail.size(), '\0');
     file.read(last.data(), length);
@@ -218,7 +240,9 @@ void count_lines(const std::string& path, Outcome& outcome)
     std::string line;
     std::string last;
     while (std::getline(file, line)) {
-        if (!file.eof()) ++outcome.lines;
+        if (!file.eof()) {
+            ++outcome.lines;
+        }
         last = line;
     }
     outcome.last_line = last;
@@ -227,9 +251,13 @@ void count_lines(const std::string& path, Outcome& outcome)
 std::optional<Outcome> run(const std::string& program, long cycles, const std::string& transcript)
 {
     int input[2];
-    if (pipe2(input, O_CLOEXEC) != 0) return std::nullopt;
+    if (pipe2(input, O_CLOEXEC) != 0) {
+        return std::nullopt;
+    }
     const int output = open(transcript.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (output < 0) return std::nullopt;
+    if (output < 0) {
+        return std::nullopt;
+    }
 
     // Spawned, not forked: a forked child's peak would start from the
     // driver's own memory.
@@ -286,10 +314,16 @@ std::optional<Outcome> run(const std::string& program, long cycles, const std::s
             key_sent = true;
         }
         over = poll(&ended, 1, sample_ms) != 0;
-        if (waited > run_timeout_seconds * 1000) break;
+        if (waited > run_timeout_seconds * 1000) {
+            break;
+        }
     }
-    if (!over) kill(pid, SIGKILL);
-    if (pidfd >= 0) close(pidfd);
+    if (!over) {
+        kill(pid, SIGKILL);
+    }
+    if (pidfd >= 0) {
+        close(pidfd);
+    }
 
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -321,11 +355,13 @@ bool soak(const std::string& program, long cycles, const std::string& directory,
         good = false;
     }
     if (outcome->lines != lines || outcome->last_line != "Press any key to quit") {
-        std::printf("  the transcript is not the script's: last line \"%s\"; kept in %s\n",
-                    outcome->last_line.c_str(), transcript.c_str());
+        std::printf("  the transcript is not the script's: last line \"%s\"; kept in %s\n", outcome->last_line.c_str(),
+                    transcript.c_str());
         good = false;
     }
-    if (good) std::remove(transcript.c_str());
+    if (good) {
+        std::remove(transcript.c_str());
+    }
     peak = outcome->peak_kib;
     return good;
 }
@@ -348,8 +384,8 @@ int main(int argc, char** argv)
     bool good = soak(program, cycles / 10, directory, small_peak);
     good = soak(program, cycles, directory, large_peak) && good;
     const double limit = static_cast<double>(small_peak) * peak_slack + page_noise_kib;
-    std::printf("peak memory: %ld KiB at %ld cycles, %ld KiB at %ld cycles (limit %.0f KiB)\n", small_peak,
-                cycles / 10, large_peak, cycles, limit);
+    std::printf("peak memory: %ld KiB at %ld cycles, %ld KiB at %ld cycles (limit %.0f KiB)\n", small_peak, cycles / 10,
+                large_peak, cycles, limit);
     if (static_cast<double>(large_peak) > limit) {
         std::printf("  peak memory grows with the cycles\n");
         good = false;

@@ -35,9 +35,10 @@ protected:
     // Waits until the cursor stands there.
     void expect_cursor(int column, int row)
     {
-        ASSERT_TRUE(cubrix->wait_until(
-            [&] { return cubrix->cursor_column() == column && cubrix->cursor_row() == row; }))
-            << "cursor should be at column " << column << ", row " << row << "\n"
+        ASSERT_TRUE(cubrix->wait_until([&] {
+            return cubrix->cursor_column() == column && cubrix->cursor_row() == row;
+        })) << "cursor should be at column "
+            << column << ", row " << row << "\n"
             << cubrix->screen();
     }
 

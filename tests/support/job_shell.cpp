@@ -26,28 +26,35 @@ struct Arguments {
     std::string reports;
     bool background = false;
     ttou_at_start ttou = ttou_at_start::default_action;
-    std::vector<char*> program; // with its arguments, null-terminated
+    std::vector<char*> program;  // with its arguments, null-terminated
 };
 
 bool parse(int argc, char** argv, Arguments& arguments)
 {
-    if (argc < 5) return false;
+    if (argc < 5) {
+        return false;
+    }
     arguments.commands = argv[1];
     arguments.reports = argv[2];
     int at = 3;
     for (; at < argc && std::string_view(argv[at]) != "--"; ++at) {
         const std::string_view option(argv[at]);
-        if (option == "--background")
+        if (option == "--background") {
             arguments.background = true;
-        else if (option == "--ttou=ignore")
+        } else if (option == "--ttou=ignore") {
             arguments.ttou = ttou_at_start::ignored;
-        else if (option == "--ttou=block")
+        } else if (option == "--ttou=block") {
             arguments.ttou = ttou_at_start::blocked;
-        else
+        } else {
             return false;
+        }
     }
-    if (at + 1 >= argc) return false;
-    for (++at; at < argc; ++at) arguments.program.push_back(argv[at]);
+    if (at + 1 >= argc) {
+        return false;
+    }
+    for (++at; at < argc; ++at) {
+        arguments.program.push_back(argv[at]);
+    }
     arguments.program.push_back(nullptr);
     return true;
 }
@@ -83,20 +90,24 @@ void on_child(int) {}
 [[noreturn]] void run_job(const Arguments& arguments)
 {
     setpgid(0, 0);
-    if (!arguments.background) tcsetpgrp(terminal, getpgrp());
+    if (!arguments.background) {
+        tcsetpgrp(terminal, getpgrp());
+    }
     set_disposition(SIGTTOU, arguments.ttou == ttou_at_start::ignored ? SIG_IGN : SIG_DFL);
     set_disposition(SIGTTIN, SIG_DFL);
     set_disposition(SIGTSTP, SIG_DFL);
     set_disposition(SIGCHLD, SIG_DFL);
     sigset_t mask;
     sigemptyset(&mask);
-    if (arguments.ttou == ttou_at_start::blocked) sigaddset(&mask, SIGTTOU);
+    if (arguments.ttou == ttou_at_start::blocked) {
+        sigaddset(&mask, SIGTTOU);
+    }
     sigprocmask(SIG_SETMASK, &mask, nullptr);
     execv(arguments.program[0], arguments.program.data());
     _exit(127);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -128,16 +139,22 @@ int main(int argc, char** argv)
     tcgetattr(terminal, &own);
     const termios editing = line_editing_settings(own);
     // Back at its prompt at once, for a job left in the background.
-    if (arguments.background) tcsetattr(terminal, TCSANOW, &editing);
+    if (arguments.background) {
+        tcsetattr(terminal, TCSANOW, &editing);
+    }
 
     const pid_t job = fork();
     if (job < 0) {
         std::perror("job_shell");
         return 2;
     }
-    if (job == 0) run_job(arguments);
+    if (job == 0) {
+        run_job(arguments);
+    }
     setpgid(job, job);
-    if (!arguments.background) tcsetpgrp(terminal, job);
+    if (!arguments.background) {
+        tcsetpgrp(terminal, job);
+    }
     report("started " + std::to_string(job));
 
     std::string pending;
@@ -166,7 +183,9 @@ int main(int argc, char** argv)
         }
 
         pollfd ready{commands, POLLIN, 0};
-        if (ppoll(&ready, 1, nullptr, &waiting_mask) < 0) continue;
+        if (ppoll(&ready, 1, nullptr, &waiting_mask) < 0) {
+            continue;
+        }
         if ((ready.revents & POLLIN) == 0) {
             // Nobody can send a command any more.
             kill(-job, SIGKILL);
@@ -174,7 +193,9 @@ int main(int argc, char** argv)
         }
         char buffer[256];
         const ssize_t got = read(commands, buffer, sizeof buffer);
-        if (got > 0) pending.append(buffer, static_cast<std::size_t>(got));
+        if (got > 0) {
+            pending.append(buffer, static_cast<std::size_t>(got));
+        }
         for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
             const std::string command = pending.substr(0, end);
             pending.erase(0, end + 1);

@@ -46,18 +46,27 @@ std::vector<std::string> child_environment(const std::string& lang, const std::s
                                            const std::vector<std::string>& extra)
 {
     std::vector<std::string> names;
-    for (const auto& entry : extra) names.push_back(variable_name(entry));
+    for (const auto& entry : extra) {
+        names.push_back(variable_name(entry));
+    }
     std::vector<std::string> result;
     for (char** e = environ; *e != nullptr; ++e) {
         std::string_view entry(*e);
-        if (is_locale_variable(entry) || entry.starts_with("TERM=") || entry.starts_with("COLUMNS=")
-            || entry.starts_with("LINES="))
+        if (is_locale_variable(entry) || entry.starts_with("TERM=") || entry.starts_with("COLUMNS=") ||
+            entry.starts_with("LINES=")) {
             continue;
-        if (std::find(names.begin(), names.end(), variable_name(entry)) != names.end()) continue;
+        }
+        if (std::find(names.begin(), names.end(), variable_name(entry)) != names.end()) {
+            continue;
+        }
         result.emplace_back(entry);
     }
-    if (!lang.empty()) result.push_back("LANG=" + lang);
-    if (!term.empty()) result.push_back("TERM=" + term);
+    if (!lang.empty()) {
+        result.push_back("LANG=" + lang);
+    }
+    if (!term.empty()) {
+        result.push_back("TERM=" + term);
+    }
     result.insert(result.end(), extra.begin(), extra.end());
     return result;
 }
@@ -65,7 +74,9 @@ std::vector<std::string> child_environment(const std::string& lang, const std::s
 std::vector<char*> pointers(std::vector<std::string>& strings)
 {
     std::vector<char*> result;
-    for (auto& s : strings) result.push_back(s.data());
+    for (auto& s : strings) {
+        result.push_back(s.data());
+    }
     result.push_back(nullptr);
     return result;
 }
@@ -76,7 +87,9 @@ void reset_signals_in_child()
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
-    for (int s = 1; s < NSIG; ++s) sigaction(s, &action, nullptr);
+    for (int s = 1; s < NSIG; ++s) {
+        sigaction(s, &action, nullptr);
+    }
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -98,8 +111,12 @@ void write_all(int fd, std::string_view bytes)
 {
     while (!bytes.empty()) {
         ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return;
+        }
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
 }
@@ -110,8 +127,12 @@ std::string read_available(int fd)
     char buffer[4096];
     for (;;) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
         result.append(buffer, static_cast<std::size_t>(n));
     }
     return result;
@@ -138,7 +159,9 @@ void append_utf8(std::string& out, std::uint32_t c)
 
 void trim_right(std::string& s)
 {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
+    while (!s.empty() && s.back() == ' ') {
+        s.pop_back();
+    }
 }
 
 int count_scrolled_row(int, const VTermScreenCell*, void* counter)
@@ -153,7 +176,7 @@ int milliseconds_until(Clock::time_point deadline)
     return static_cast<int>(std::clamp<long long>(left, 0, slice_ms));
 }
 
-} // namespace
+}  // namespace
 
 ExitStatus ExitStatus::from_wait(int status)
 {
@@ -170,16 +193,20 @@ ExitStatus ExitStatus::from_wait(int status)
 
 std::string ExitStatus::describe() const
 {
-    if (exited) return "exit code " + std::to_string(code);
-    if (signaled) return "signal " + std::to_string(signal) + " (" + strsignal(signal) + ")";
+    if (exited) {
+        return "exit code " + std::to_string(code);
+    }
+    if (signaled) {
+        return "signal " + std::to_string(signal) + " (" + strsignal(signal) + ")";
+    }
     return "no end";
 }
 
 bool termios_equal(const termios& a, const termios& b)
 {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag
-        && a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0
-        && cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+           std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 && cfgetispeed(&a) == cfgetispeed(&b) &&
+           cfgetospeed(&a) == cfgetospeed(&b);
 }
 
 double process_cpu_seconds(pid_t pid)
@@ -188,14 +215,20 @@ double process_cpu_seconds(pid_t pid)
     std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     // The command name may hold spaces and parentheses; fields follow the last ')'.
     auto close = text.rfind(')');
-    if (close == std::string::npos) return -1.0;
+    if (close == std::string::npos) {
+        return -1.0;
+    }
     std::istringstream fields(text.substr(close + 1));
     std::string field;
     unsigned long long utime = 0;
     unsigned long long stime = 0;
     // Fields 3 to 13, then utime (14) and stime (15).
-    for (int i = 3; i <= 13; ++i) fields >> field;
-    if (!(fields >> utime >> stime)) return -1.0;
+    for (int i = 3; i <= 13; ++i) {
+        fields >> field;
+    }
+    if (!(fields >> utime >> stime)) {
+        return -1.0;
+    }
     return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
@@ -215,12 +248,16 @@ PtySession::PtySession(const std::string& program, std::vector<std::string> argu
     }();
     vterm_screen_set_callbacks(screen_, &callbacks, &scrolled_rows_);
     vterm_screen_reset(screen_, 1);
-    if (!options.prefill.empty()) vterm_input_write(vterm_, options.prefill.data(), options.prefill.size());
+    if (!options.prefill.empty()) {
+        vterm_input_write(vterm_, options.prefill.data(), options.prefill.size());
+    }
 
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows_);
     size.ws_col = static_cast<unsigned short>(columns_);
-    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
+    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
+        return;
+    }
     set_close_on_exec(master_);
     set_close_on_exec(slave_);
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
@@ -255,9 +292,15 @@ PtySession::~PtySession()
         while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
         }
     }
-    if (master_ >= 0) close(master_);
-    if (slave_ >= 0) close(slave_);
-    if (vterm_ != nullptr) vterm_free(vterm_);
+    if (master_ >= 0) {
+        close(master_);
+    }
+    if (slave_ >= 0) {
+        close(slave_);
+    }
+    if (vterm_ != nullptr) {
+        vterm_free(vterm_);
+    }
 }
 
 void PtySession::on_terminal_reply(const char* bytes, std::size_t length, void* self)
@@ -266,12 +309,13 @@ void PtySession::on_terminal_reply(const char* bytes, std::size_t length, void* 
     static_cast<PtySession*>(self)->replies_.append(bytes, length);
 }
 
-
 void PtySession::feed(const char* bytes, std::size_t length)
 {
     output_.append(bytes, length);
     vterm_input_write(vterm_, bytes, length);
-    if (!answer_queries_) replies_.clear();
+    if (!answer_queries_) {
+        replies_.clear();
+    }
     if (!replies_.empty()) {
         std::string replies;
         replies.swap(replies_);
@@ -283,34 +327,48 @@ bool PtySession::read_once(int timeout_ms)
 {
     pollfd fd{master_, POLLIN, 0};
     int ready = poll(&fd, 1, timeout_ms);
-    if (ready <= 0 || (fd.revents & POLLIN) == 0) return false;
+    if (ready <= 0 || (fd.revents & POLLIN) == 0) {
+        return false;
+    }
     char buffer[4096];
     ssize_t n = ::read(master_, buffer, sizeof buffer);
-    if (n <= 0) return false;
+    if (n <= 0) {
+        return false;
+    }
     feed(buffer, static_cast<std::size_t>(n));
     return true;
 }
 
 void PtySession::reap_if_ended()
 {
-    if (pid_ <= 0 || status_) return;
+    if (pid_ <= 0 || status_) {
+        return;
+    }
     int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) status_ = ExitStatus::from_wait(status);
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        status_ = ExitStatus::from_wait(status);
+    }
 }
 
 bool PtySession::wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout)
 {
     auto deadline = Clock::now() + timeout;
     for (;;) {
-        if (done()) return true;
-        if (master_ < 0) return false;
+        if (done()) {
+            return true;
+        }
+        if (master_ < 0) {
+            return false;
+        }
         if (status_) {
             // The child is gone: what it wrote is all in the buffer already.
             while (read_once(0)) {
             }
             return done();
         }
-        if (Clock::now() >= deadline) return false;
+        if (Clock::now() >= deadline) {
+            return false;
+        }
         read_once(milliseconds_until(deadline));
         reap_if_ended();
     }
@@ -320,8 +378,11 @@ bool PtySession::wait_for_text(std::string_view text, std::chrono::milliseconds 
 {
     return wait_until(
         [&] {
-            for (int row = 1; row <= rows_; ++row)
-                if (line(row).find(text) != std::string::npos) return true;
+            for (int row = 1; row <= rows_; ++row) {
+                if (line(row).find(text) != std::string::npos) {
+                    return true;
+                }
+            }
             return false;
         },
         timeout);
@@ -349,7 +410,9 @@ bool PtySession::wait_for_keys_read(std::chrono::milliseconds timeout)
 
 void PtySession::send(std::string_view bytes)
 {
-    if (master_ >= 0) write_all(master_, bytes);
+    if (master_ >= 0) {
+        write_all(master_, bytes);
+    }
 }
 
 void PtySession::type(std::string_view bytes, std::chrono::milliseconds pause_per_key)
@@ -366,13 +429,19 @@ std::string PtySession::cells(int row, int first, int last) const
     VTermScreenCell cell{};
     for (int column = first; column <= last; ++column) {
         VTermPos pos{row - 1, column - 1};
-        if (!vterm_screen_get_cell(screen_, pos, &cell)) continue;
-        if (cell.chars[0] == static_cast<std::uint32_t>(-1)) continue; // right half of a wide character
+        if (!vterm_screen_get_cell(screen_, pos, &cell)) {
+            continue;
+        }
+        if (cell.chars[0] == static_cast<std::uint32_t>(-1)) {
+            continue;  // right half of a wide character
+        }
         if (cell.chars[0] == 0) {
             result += ' ';
             continue;
         }
-        for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) append_utf8(result, cell.chars[i]);
+        for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
+            append_utf8(result, cell.chars[i]);
+        }
     }
     return result;
 }
@@ -387,7 +456,9 @@ std::string PtySession::line(int row) const
 std::vector<std::string> PtySession::lines(int first, int last) const
 {
     std::vector<std::string> result;
-    for (int row = first; row <= last; ++row) result.push_back(line(row));
+    for (int row = first; row <= last; ++row) {
+        result.push_back(line(row));
+    }
     return result;
 }
 
@@ -425,29 +496,39 @@ void PtySession::resize(int columns, int rows)
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
     size.ws_col = static_cast<unsigned short>(columns);
-    if (master_ >= 0) ioctl(master_, TIOCSWINSZ, &size);
+    if (master_ >= 0) {
+        ioctl(master_, TIOCSWINSZ, &size);
+    }
 }
 
 void PtySession::write_as_another_program(std::string_view bytes)
 {
-    if (slave_ >= 0) write_all(slave_, bytes);
+    if (slave_ >= 0) {
+        write_all(slave_, bytes);
+    }
 }
 
 termios PtySession::current_termios() const
 {
     termios settings{};
-    if (slave_ >= 0) tcgetattr(slave_, &settings);
+    if (slave_ >= 0) {
+        tcgetattr(slave_, &settings);
+    }
     return settings;
 }
 
 void PtySession::set_termios(const termios& settings)
 {
-    if (slave_ >= 0) tcsetattr(slave_, TCSANOW, &settings);
+    if (slave_ >= 0) {
+        tcsetattr(slave_, TCSANOW, &settings);
+    }
 }
 
 std::string PtySession::unread_input()
 {
-    if (slave_ < 0) return {};
+    if (slave_ < 0) {
+        return {};
+    }
     termios saved = current_termios();
     termios raw = saved;
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
@@ -461,7 +542,9 @@ std::string PtySession::unread_input()
 
 void PtySession::send_signal(int signal)
 {
-    if (pid_ > 0 && !status_) kill(pid_, signal);
+    if (pid_ > 0 && !status_) {
+        kill(pid_, signal);
+    }
 }
 
 std::optional<ExitStatus> PtySession::wait_exit(std::chrono::milliseconds timeout)
@@ -482,9 +565,12 @@ namespace {
 int anonymous_file()
 {
     const char* directory = std::getenv("TMPDIR");
-    std::string path = std::string(directory != nullptr && *directory != '\0' ? directory : "/tmp") + "/cubrix-run-XXXXXX";
+    std::string path =
+        std::string(directory != nullptr && *directory != '\0' ? directory : "/tmp") + "/cubrix-run-XXXXXX";
     int fd = mkstemp(path.data());
-    if (fd >= 0) unlink(path.c_str());
+    if (fd >= 0) {
+        unlink(path.c_str());
+    }
     return fd;
 }
 
@@ -507,9 +593,13 @@ std::optional<int> wait_child(pid_t pid, std::chrono::milliseconds timeout)
             result = status;
             break;
         }
-        if (done < 0 && errno != EINTR) break;
+        if (done < 0 && errno != EINTR) {
+            break;
+        }
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) break;
+        if (left <= 0) {
+            break;
+        }
         if (pidfd >= 0) {
             pollfd fd{pidfd, POLLIN, 0};
             poll(&fd, 1, static_cast<int>(left));
@@ -518,7 +608,9 @@ std::optional<int> wait_child(pid_t pid, std::chrono::milliseconds timeout)
             nanosleep(&pause, nullptr);
         }
     }
-    if (pidfd >= 0) close(pidfd);
+    if (pidfd >= 0) {
+        close(pidfd);
+    }
     return result;
 }
 
@@ -562,7 +654,7 @@ void run_with_input(const std::string& program, int in, const PipedOptions& opti
     close(err);
 }
 
-} // namespace
+}  // namespace
 
 PipedRun run_piped(const std::string& program, std::string_view input, const PipedOptions& options)
 {
@@ -573,8 +665,12 @@ PipedRun run_piped(const std::string& program, std::string_view input, const Pip
         write_all(in[0], input);
         lseek(in[0], 0, SEEK_SET);
     } else {
-        if (pipe2(in, O_CLOEXEC) != 0) return run;
-        if (input.size() > 65536) fcntl(in[1], F_SETPIPE_SZ, static_cast<int>(input.size()));
+        if (pipe2(in, O_CLOEXEC) != 0) {
+            return run;
+        }
+        if (input.size() > 65536) {
+            fcntl(in[1], F_SETPIPE_SZ, static_cast<int>(input.size()));
+        }
         write_all(in[1], input);
         close(in[1]);
     }

@@ -18,9 +18,9 @@ struct VTermScreen;
 
 // How a child process ended.
 struct ExitStatus {
-    bool exited = false;   // ended through exit with `code`
+    bool exited = false;  // ended through exit with `code`
     int code = 0;
-    bool signaled = false; // killed by `signal`
+    bool signaled = false;  // killed by `signal`
     int signal = 0;
 
     static ExitStatus from_wait(int status);
@@ -60,8 +60,7 @@ public:
 
     PtySession(const std::string& program, std::vector<std::string> arguments, Options options);
     explicit PtySession(const std::string& program) : PtySession(program, {}, Options{}) {}
-    PtySession(const std::string& program, Options options)
-        : PtySession(program, {}, std::move(options)) {}
+    PtySession(const std::string& program, Options options) : PtySession(program, {}, std::move(options)) {}
     ~PtySession();
 
     PtySession(const PtySession&) = delete;
@@ -164,10 +163,10 @@ private:
 // A program run with a pipe as its standard input and a regular file as its
 // standard output, in its own session with no controlling terminal.
 struct PipedRun {
-    std::optional<ExitStatus> status; // nothing when it had to be killed
-    std::string transcript;           // everything written to standard output
-    std::string errors;               // everything written to standard error
-    std::string unread_input;         // input the program left in the pipe
+    std::optional<ExitStatus> status;  // nothing when it had to be killed
+    std::string transcript;            // everything written to standard output
+    std::string errors;                // everything written to standard error
+    std::string unread_input;          // input the program left in the pipe
     std::chrono::milliseconds elapsed{0};
 };
 

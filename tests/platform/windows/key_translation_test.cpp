@@ -150,14 +150,19 @@ TEST(PipedInput, EachLineEndIsOneEnter)
         {"\r\n\r\n", "\r\r"},
         {"\n\r", "\r\r"},
         {"\r\r\n", "\r\r"},
-        {"a\x03" "b", "a\x03" "b"},
+        {"a\x03"
+         "b",
+         "a\x03"
+         "b"},
     };
     for (const auto& [bytes, expected] : cases) {
         bool after_cr = false;
         std::string codes;
         for (const char byte : bytes) {
             const int code = fold_piped_byte(static_cast<unsigned char>(byte), after_cr);
-            if (code >= 0) codes += static_cast<char>(code);
+            if (code >= 0) {
+                codes += static_cast<char>(code);
+            }
         }
         EXPECT_EQ(codes, expected) << testing::PrintToString(bytes);
     }
