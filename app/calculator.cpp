@@ -48,13 +48,13 @@ MenuState run_calc_state()
     case 4:
         if (second == 0) {
             display_line(Text("Cannot divide by zero."));
-            return MENU;
+            return MenuState::MENU;
         }
         result = divide(first, second);
         break;
-    case 5: return MENU;
-    default: return CALC;
+    case 5: return MenuState::MENU;
+    default: return MenuState::CALC;
     }
     display_integer_line(result);
-    return MENU;
+    return MenuState::MENU;
 }

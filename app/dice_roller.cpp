@@ -18,7 +18,7 @@ MenuState run_dice_state()
     if (roll <= 0) {
         display_integer_line(roll);
     }
-    return CONTINUE;
+    return MenuState::CONTINUE;
 }
 
 MenuState run_continue_state()
@@ -26,9 +26,9 @@ MenuState run_continue_state()
     display_line(Text());
     const std::int16_t answer = input_integer(Text("Continue Rolling? (1.Yes/2.No/3.Calc) "));
     switch (answer) {
-    case 1: return DICE;
-    case 2: return MENU;
-    case 3: return CALC;
-    default: return CONTINUE;
+    case 1: return MenuState::DICE;
+    case 2: return MenuState::MENU;
+    case 3: return MenuState::CALC;
+    default: return MenuState::CONTINUE;
     }
 }

@@ -19,7 +19,7 @@ MenuState run_start_state()
     // Seeded once per run, so that no two runs roll the same dice.
     randomize();
     display_line(Text("Cubrix Version 1.2"));
-    return MENU;
+    return MenuState::MENU;
 }
 
 MenuState run_main_menu_state()
@@ -27,11 +27,11 @@ MenuState run_main_menu_state()
     display_line(Text());
     const std::int16_t choice = input_integer(Text("Choose: 1.Dice Randomizer/2.Calculator/3.Credits/4.Close: "));
     switch (choice) {
-    case 1: return DICE;
-    case 2: return CALC;
-    case 3: return CREDITS;
-    case 4: return CLOSE;
-    default: return MENU;
+    case 1: return MenuState::DICE;
+    case 2: return MenuState::CALC;
+    case 3: return MenuState::CREDITS;
+    case 4: return MenuState::CLOSE;
+    default: return MenuState::MENU;
     }
 }
 
@@ -40,7 +40,7 @@ MenuState run_credits_state()
     display_line(Text());
     display_line(Text("Versions 1.0, 1.1, 1.2 created by Pelloran using Quillex."));
     display_line(Text("Future versions to come."));
-    return MENU;
+    return MenuState::MENU;
 }
 
 [[noreturn]] void run_close_state()
@@ -55,16 +55,16 @@ MenuState run_credits_state()
 
 void run_menu_program()
 {
-    MenuState state = START;
+    MenuState state = MenuState::START;
     for (;;) {
         switch (state) {
-        case START: state = run_start_state(); break;
-        case MENU: state = run_main_menu_state(); break;
-        case DICE: state = run_dice_state(); break;
-        case CONTINUE: state = run_continue_state(); break;
-        case CALC: state = run_calc_state(); break;
-        case CREDITS: state = run_credits_state(); break;
-        case CLOSE: run_close_state();
+        case MenuState::START: state = run_start_state(); break;
+        case MenuState::MENU: state = run_main_menu_state(); break;
+        case MenuState::DICE: state = run_dice_state(); break;
+        case MenuState::CONTINUE: state = run_continue_state(); break;
+        case MenuState::CALC: state = run_calc_state(); break;
+        case MenuState::CREDITS: state = run_credits_state(); break;
+        case MenuState::CLOSE: run_close_state();
         }
     }
 }

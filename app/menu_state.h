@@ -1,4 +1,4 @@
 // The states of the menu program.
 #pragma once
 
-enum MenuState { START, MENU, DICE, CONTINUE, CALC, CREDITS, CLOSE };
+enum class MenuState { START, MENU, DICE, CONTINUE, CALC, CREDITS, CLOSE };

@@ -18,7 +18,7 @@ std::size_t read_number(const unsigned char* bytes, std::size_t count, std::size
 
 }  // namespace
 
-cursor_report find_cursor_report(const unsigned char* bytes, std::size_t count)
+CursorReport find_cursor_report(const unsigned char* bytes, std::size_t count)
 {
     for (std::size_t start = 0; start + 1 < count; ++start) {
         if (bytes[start] != 27 || bytes[start + 1] != '[') {

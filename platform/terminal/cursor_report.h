@@ -6,7 +6,7 @@
 
 inline constexpr char cursor_position_query[] = "\x1b[6n";
 
-struct cursor_report {
+struct CursorReport {
     bool found;
     std::size_t start;   // where the answer begins in the bytes
     std::size_t length;  // how many bytes it takes
@@ -15,4 +15,4 @@ struct cursor_report {
 };
 
 // The first complete answer in the bytes, if any.
-cursor_report find_cursor_report(const unsigned char* bytes, std::size_t count);
+CursorReport find_cursor_report(const unsigned char* bytes, std::size_t count);

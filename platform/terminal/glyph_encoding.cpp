@@ -38,15 +38,15 @@ char dec_letter(unsigned char code)
 
 }  // namespace
 
-void append_glyph(std::string& out, unsigned char code, glyph_set set)
+void append_glyph(std::string& out, unsigned char code, GlyphSet set)
 {
     if (code >= 32 && code < 127) {
         out += static_cast<char>(code);
         return;
     }
     switch (set) {
-    case glyph_set::utf8: append_utf8(out, code_page_437_glyph(code)); return;
-    case glyph_set::dec_graphics:
+    case GlyphSet::utf8: append_utf8(out, code_page_437_glyph(code)); return;
+    case GlyphSet::dec_graphics:
         if (char letter = dec_letter(code)) {
             // Back to ASCII at once, so that nothing else is ever drawn
             // in the line-drawing set.
@@ -57,7 +57,7 @@ void append_glyph(std::string& out, unsigned char code, glyph_set set)
         }
         out += code_page_437_ascii(code);
         return;
-    case glyph_set::ascii: out += code_page_437_ascii(code); return;
+    case GlyphSet::ascii: out += code_page_437_ascii(code); return;
     }
 }
 

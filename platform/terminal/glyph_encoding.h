@@ -4,7 +4,7 @@
 
 #include <string>
 
-enum class glyph_set : unsigned char {
+enum class GlyphSet : unsigned char {
     utf8,          // the locale's character set is UTF-8
     dec_graphics,  // a terminal in another encoding: its line-drawing set
     ascii,         // a transcript in another encoding
@@ -12,7 +12,7 @@ enum class glyph_set : unsigned char {
 
 // Appends the bytes of the character; the codes 32 to 126 are themselves
 // in every set. A character with no likeness in the set becomes '?'.
-void append_glyph(std::string& out, unsigned char code, glyph_set set);
+void append_glyph(std::string& out, unsigned char code, GlyphSet set);
 
 // The character set of the user's locale is UTF-8.
 bool locale_is_utf8();

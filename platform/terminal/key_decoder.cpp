@@ -2,7 +2,7 @@
 
 namespace {
 
-enum phase : std::uint8_t {
+enum Phase : std::uint8_t {
     idle,
     after_esc,
     csi,          // ESC [
@@ -37,12 +37,12 @@ constexpr int scan_alt_right = 157;
 // The PC gives Ctrl-@ (the NUL byte) as 0 then 3.
 constexpr int scan_ctrl_at = 3;
 
-void push(key_codes& out, int code)
+void push(KeyCodes& out, int code)
 {
     out.codes[out.count++] = code;
 }
 
-void push_extended(key_codes& out, int scan)
+void push_extended(KeyCodes& out, int scan)
 {
     push(out, 0);
     push(out, scan);
@@ -50,7 +50,7 @@ void push_extended(key_codes& out, int scan)
 
 // The parameters of a sequence as two numbers; false when they hold
 // anything but digits and semicolons (private markers, intermediates).
-bool read_parameters(const key_decoder& d, int& first, int& modifier)
+bool read_parameters(const KeyDecoder& d, int& first, int& modifier)
 {
     if (d.overlong) {
         return false;
@@ -138,7 +138,7 @@ int tilde_key(int number)
     return unknown_key_scan_code;
 }
 
-int sequence_key(const key_decoder& d, unsigned char final)
+int sequence_key(const KeyDecoder& d, unsigned char final)
 {
     int first = 1;
     int modifier = 1;
@@ -156,14 +156,14 @@ int sequence_key(const key_decoder& d, unsigned char final)
     return letter_key(final, modifier);
 }
 
-void start_over(key_decoder& d, std::uint8_t next)
+void start_over(KeyDecoder& d, std::uint8_t next)
 {
     d.phase = next;
     d.length = 0;
     d.overlong = false;
 }
 
-void hold_parameter(key_decoder& d, unsigned char byte)
+void hold_parameter(KeyDecoder& d, unsigned char byte)
 {
     if (d.length < sizeof d.params) {
         d.params[d.length++] = byte;
@@ -173,9 +173,9 @@ void hold_parameter(key_decoder& d, unsigned char byte)
 }
 
 // A byte with nothing held before it.
-void decode_plain(key_decoder& d, unsigned char byte, key_codes& out)
+void decode_plain(KeyDecoder& d, unsigned char byte, KeyCodes& out)
 {
-    bool script = d.source == key_source::script;
+    bool script = d.source == KeySource::script;
     if (byte == esc) {
         start_over(d, after_esc);
         return;
@@ -196,7 +196,7 @@ void decode_plain(key_decoder& d, unsigned char byte, key_codes& out)
 }
 
 // The held bytes end before byte, which starts afresh.
-void abandon(key_decoder& d, int held_key, unsigned char byte, key_codes& out)
+void abandon(KeyDecoder& d, int held_key, unsigned char byte, KeyCodes& out)
 {
     if (held_key == esc) {
         push(out, esc);
@@ -210,17 +210,17 @@ void abandon(key_decoder& d, int held_key, unsigned char byte, key_codes& out)
 
 }  // namespace
 
-key_decoder key_decoder_make(key_source source, int erase_byte)
+KeyDecoder key_decoder_make(KeySource source, int erase_byte)
 {
-    key_decoder d{};
+    KeyDecoder d{};
     d.source = source;
     d.erase_byte = erase_byte;
     return d;
 }
 
-key_codes key_decoder_feed(key_decoder& d, unsigned char byte)
+KeyCodes key_decoder_feed(KeyDecoder& d, unsigned char byte)
 {
-    key_codes out{};
+    KeyCodes out{};
     switch (d.phase) {
     case after_cr:
         start_over(d, idle);
@@ -283,9 +283,9 @@ key_codes key_decoder_feed(key_decoder& d, unsigned char byte)
     }
 }
 
-key_codes key_decoder_finish(key_decoder& d)
+KeyCodes key_decoder_finish(KeyDecoder& d)
 {
-    key_codes out{};
+    KeyCodes out{};
     if (d.phase == after_esc) {
         push(out, esc);
     } else if (key_decoder_holding(d)) {
@@ -296,12 +296,12 @@ key_codes key_decoder_finish(key_decoder& d)
     return out;
 }
 
-bool key_decoder_holding(const key_decoder& d)
+bool key_decoder_holding(const KeyDecoder& d)
 {
     return d.phase == after_esc || d.phase == csi || d.phase == csi_bracket || d.phase == ss3;
 }
 
-bool key_decoder_after_carriage_return(const key_decoder& d)
+bool key_decoder_after_carriage_return(const KeyDecoder& d)
 {
     return d.phase == after_cr;
 }

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-enum class key_source : std::uint8_t {
+enum class KeySource : std::uint8_t {
     keyboard,  // a terminal in raw mode: Enter is CR, the erase key is 8
     script,    // the bytes of a pipe or file: LF, CR and CR LF are Enter
 };
@@ -19,8 +19,8 @@ enum class key_source : std::uint8_t {
 // ignores it like any key other than Left and Right.
 inline constexpr int unknown_key_scan_code = 255;
 
-struct key_decoder {
-    key_source source;
+struct KeyDecoder {
+    KeySource source;
     int erase_byte;       // the terminal's erase key, or -1
     std::uint8_t phase;   // where in a sequence the decoder stands
     std::uint8_t length;  // parameter bytes held in params
@@ -29,7 +29,7 @@ struct key_decoder {
 };
 
 // The codes that one step of the decoder gives.
-struct key_codes {
+struct KeyCodes {
     int codes[4];
     int count;
     // Leading codes that complete bytes fed before this one (an Esc that the
@@ -37,18 +37,18 @@ struct key_codes {
     int earlier;
 };
 
-key_decoder key_decoder_make(key_source source, int erase_byte);
+KeyDecoder key_decoder_make(KeySource source, int erase_byte);
 
-key_codes key_decoder_feed(key_decoder& decoder, unsigned char byte);
+KeyCodes key_decoder_feed(KeyDecoder& decoder, unsigned char byte);
 
 // No further byte came within the Esc timeout, or none ever will: whatever
 // is held is delivered (a lone Esc is 27; a cut-off sequence is an unknown
 // key).
-key_codes key_decoder_finish(key_decoder& decoder);
+KeyCodes key_decoder_finish(KeyDecoder& decoder);
 
 // True while bytes are held that will give a key once decided.
-bool key_decoder_holding(const key_decoder& decoder);
+bool key_decoder_holding(const KeyDecoder& decoder);
 
 // True when the last byte was a script's CR, so that an LF right after it
 // belongs to the same Enter.
-bool key_decoder_after_carriage_return(const key_decoder& decoder);
+bool key_decoder_after_carriage_return(const KeyDecoder& decoder);

@@ -16,7 +16,7 @@
 
 namespace {
 
-struct queued_key {
+struct QueuedKey {
     int code;
     std::int64_t end;  // input offset just after the key's last byte
 };
@@ -26,7 +26,7 @@ constexpr int queue_capacity = 8;
 
 int input_fd = 0;
 bool regular_file = false;
-key_decoder decoder = key_decoder_make(key_source::script, -1);
+KeyDecoder decoder = key_decoder_make(KeySource::script, -1);
 bool at_end = false;
 
 // Bytes read but not decoded yet: a regular file's block, or keys typed
@@ -35,7 +35,7 @@ unsigned char raw[raw_capacity];
 std::size_t raw_head = 0;
 std::size_t raw_tail = 0;
 
-queued_key queue[queue_capacity];
+QueuedKey queue[queue_capacity];
 int queue_head = 0;
 int queue_count = 0;
 
@@ -67,7 +67,7 @@ void push_key(int code, std::int64_t end)
     ++queue_count;
 }
 
-void take_codes(const key_codes& codes, std::int64_t before, std::int64_t after)
+void take_codes(const KeyCodes& codes, std::int64_t before, std::int64_t after)
 {
     for (int i = 0; i < codes.count; ++i) {
         push_key(codes.codes[i], i < codes.earlier ? before : after);
@@ -78,7 +78,7 @@ void feed(unsigned char byte)
 {
     std::int64_t before = fed++;
     bool held_cr = key_decoder_after_carriage_return(decoder);
-    key_codes codes = key_decoder_feed(decoder, byte);
+    KeyCodes codes = key_decoder_feed(decoder, byte);
     take_codes(codes, before, fed);
     // The LF of a CR LF belongs to the Enter already taken.
     if (held_cr && codes.count == 0 && queue_count == 0 && taken_end.load() == before) {
@@ -250,7 +250,7 @@ int fill(bool block)
 
 }  // namespace
 
-void key_input_open(int fd, key_source source, int erase_byte)
+void key_input_open(int fd, KeySource source, int erase_byte)
 {
     input_fd = fd;
     decoder = key_decoder_make(source, erase_byte);
@@ -263,7 +263,7 @@ void key_input_open(int fd, key_source source, int erase_byte)
     taken_end.store(0);
     given_back.store(false);
     struct stat info {};
-    regular_file = source == key_source::script && fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    regular_file = source == KeySource::script && fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     if (regular_file) {
         file_start = lseek(fd, 0, SEEK_CUR);
         regular_file = file_start >= 0;
@@ -279,7 +279,7 @@ int key_input_read()
     if (queue_count == 0) {
         return console_end_of_input;
     }
-    queued_key key = queue[queue_head];
+    QueuedKey key = queue[queue_head];
     queue_head = (queue_head + 1) % queue_capacity;
     --queue_count;
     taken_end.store(key.end);
@@ -355,7 +355,7 @@ bool key_input_take_cursor_report(int timeout_ms, int& row, int& column)
         if (raw[last] != 'R') {
             continue;
         }
-        cursor_report report = find_cursor_report(raw + raw_head, raw_tail - raw_head);
+        CursorReport report = find_cursor_report(raw + raw_head, raw_tail - raw_head);
         if (!report.found) {
             continue;
         }

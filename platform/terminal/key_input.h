@@ -14,7 +14,7 @@ inline constexpr int key_interrupted = -2;
 // sequence; below 50 ms so that a lone Esc is known within 50 ms all told.
 inline constexpr int escape_timeout_ms = 40;
 
-void key_input_open(int fd, key_source source, int erase_byte);
+void key_input_open(int fd, KeySource source, int erase_byte);
 
 // One key code, console_end_of_input, or key_interrupted.
 int key_input_read();

@@ -6,7 +6,7 @@ namespace {
 
 constexpr char backspace = '\b';
 
-void send_codes(const std::string& codes, std::size_t from, std::size_t to, glyph_set glyphs, std::string& out)
+void send_codes(const std::string& codes, std::size_t from, std::size_t to, GlyphSet glyphs, std::string& out)
 {
     for (std::size_t i = from; i < to; ++i) {
         append_glyph(out, static_cast<unsigned char>(codes[i]), glyphs);
@@ -15,7 +15,7 @@ void send_codes(const std::string& codes, std::size_t from, std::size_t to, glyp
 
 // Brings the output's cursor to the cell: back with Backspace, on by
 // writing again what the output shows there, and blanks past its text.
-void move_to(plain_row& row, std::size_t cell, glyph_set glyphs, std::string& out)
+void move_to(PlainRow& row, std::size_t cell, GlyphSet glyphs, std::string& out)
 {
     if (cell < row.sent_at) {
         out.append(row.sent_at - cell, backspace);
@@ -32,7 +32,7 @@ void move_to(plain_row& row, std::size_t cell, glyph_set glyphs, std::string& ou
 
 }  // namespace
 
-void plain_row_put(plain_row& row, int column, std::string_view codes)
+void plain_row_put(PlainRow& row, int column, std::string_view codes)
 {
     const auto cell = static_cast<std::size_t>(std::max(column, 1) - 1);
     if (cell == row.cells.size()) {
@@ -45,7 +45,7 @@ void plain_row_put(plain_row& row, int column, std::string_view codes)
     row.cells.replace(cell, codes.size(), codes);
 }
 
-void plain_row_clear_from(plain_row& row, int column)
+void plain_row_clear_from(PlainRow& row, int column)
 {
     const auto cell = static_cast<std::size_t>(std::max(column, 1) - 1);
     if (row.cells.size() > cell) {
@@ -53,7 +53,7 @@ void plain_row_clear_from(plain_row& row, int column)
     }
 }
 
-void plain_row_send(plain_row& row, glyph_set glyphs, int cursor_column, std::string& out)
+void plain_row_send(PlainRow& row, GlyphSet glyphs, int cursor_column, std::string& out)
 {
     const std::string& want = row.cells;
     std::size_t first = 0;
@@ -79,7 +79,7 @@ void plain_row_send(plain_row& row, glyph_set glyphs, int cursor_column, std::st
     }
 }
 
-void plain_row_leave(plain_row& row)
+void plain_row_leave(PlainRow& row)
 {
     row.cells.clear();
     row.sent.clear();

@@ -12,7 +12,7 @@
 
 #include "platform/terminal/glyph_encoding.h"
 
-struct plain_row {
+struct PlainRow {
     std::string cells;        // the row's codes up to the last cell written, not cleared since
     std::string sent;         // the codes the output shows on its row
     std::size_t sent_at = 0;  // cells left of the output's cursor
@@ -20,14 +20,14 @@ struct plain_row {
 
 // Puts the codes into the cells from the 1-based column on; cells before
 // them that were never written are blanks.
-void plain_row_put(plain_row& row, int column, std::string_view codes);
+void plain_row_put(PlainRow& row, int column, std::string_view codes);
 // Clears the row from the 1-based column to its end.
-void plain_row_clear_from(plain_row& row, int column);
+void plain_row_clear_from(PlainRow& row, int column);
 
 // Appends what brings the output's row in line with the screen's row. With
 // a cursor column (1-based), the output's cursor is also brought there, as
 // a person at a terminal expects; without one (0) it stays behind the text.
-void plain_row_send(plain_row& row, glyph_set glyphs, int cursor_column, std::string& out);
+void plain_row_send(PlainRow& row, GlyphSet glyphs, int cursor_column, std::string& out);
 // The output left the row (the caller writes its line end): a new row
 // starts, with nothing on it.
-void plain_row_leave(plain_row& row);
+void plain_row_leave(PlainRow& row);

@@ -27,12 +27,12 @@ void append_sequence(std::string& out, int number, char final)
     out += final;
 }
 
-bool is_plain(const screen_output& s)
+bool is_plain(const ScreenOutput& s)
 {
-    return s.kind != output_kind::terminal;
+    return s.kind != OutputKind::terminal;
 }
 
-void next_row(screen_output& s, std::string& out)
+void next_row(ScreenOutput& s, std::string& out)
 {
     if (is_plain(s)) {
         plain_row_send(s.plain, s.glyphs, 0, out);
@@ -40,7 +40,7 @@ void next_row(screen_output& s, std::string& out)
     }
     // CR LF rather than LF alone: CR also ends a terminal's pending wrap,
     // and the result does not depend on the terminal's ONLCR setting.
-    out += s.kind == output_kind::transcript ? "\n" : "\r\n";
+    out += s.kind == OutputKind::transcript ? "\n" : "\r\n";
     s.column = 1;
     if (s.row < s.rows) {
         ++s.row;
@@ -48,7 +48,7 @@ void next_row(screen_output& s, std::string& out)
 }
 
 // Codes 32 to 126 that stay on the row, written at the cursor.
-void write_run(screen_output& s, std::string_view run, std::string& out)
+void write_run(ScreenOutput& s, std::string_view run, std::string& out)
 {
     if (is_plain(s)) {
         plain_row_put(s.plain, s.column, run);
@@ -58,7 +58,7 @@ void write_run(screen_output& s, std::string_view run, std::string& out)
     s.column += static_cast<int>(run.size());
 }
 
-void write_glyph(screen_output& s, unsigned char code, std::string& out, bool& ended)
+void write_glyph(ScreenOutput& s, unsigned char code, std::string& out, bool& ended)
 {
     if (is_plain(s)) {
         plain_row_put(s.plain, s.column, std::string_view(reinterpret_cast<const char*>(&code), 1));
@@ -77,24 +77,24 @@ void write_glyph(screen_output& s, unsigned char code, std::string& out, bool& e
 
 }  // namespace
 
-screen_output screen_make(output_kind kind, glyph_set glyphs, int columns, int rows)
+ScreenOutput screen_make(OutputKind kind, GlyphSet glyphs, int columns, int rows)
 {
-    screen_output s{kind, glyphs, default_screen_columns, default_screen_rows, 1, 1, {}};
+    ScreenOutput s{kind, glyphs, default_screen_columns, default_screen_rows, 1, 1, {}};
     screen_resize(s, columns, rows);
     return s;
 }
 
-bool screen_write_char(screen_output& s, unsigned char code, std::string& out)
+bool screen_write_char(ScreenOutput& s, unsigned char code, std::string& out)
 {
-    bool terminal = s.kind == output_kind::terminal;
+    bool terminal = s.kind == OutputKind::terminal;
     bool ended = false;
     switch (code) {
     case 7:
         // The bell rings once what stands before it is shown.
-        if (s.kind == output_kind::dumb_terminal) {
+        if (s.kind == OutputKind::dumb_terminal) {
             screen_send_row(s, out);
         }
-        if (s.kind != output_kind::transcript) {
+        if (s.kind != OutputKind::transcript) {
             out += '\a';
         }
         break;
@@ -128,7 +128,7 @@ bool screen_write_char(screen_output& s, unsigned char code, std::string& out)
     return ended;
 }
 
-bool screen_write(screen_output& s, std::string_view chars, std::string& out)
+bool screen_write(ScreenOutput& s, std::string_view chars, std::string& out)
 {
     bool ended = false;
     std::size_t at = 0;
@@ -155,19 +155,19 @@ bool screen_write(screen_output& s, std::string_view chars, std::string& out)
     return ended;
 }
 
-void screen_line_end(screen_output& s, std::string& out)
+void screen_line_end(ScreenOutput& s, std::string& out)
 {
     next_row(s, out);
 }
 
-void screen_move_cursor(screen_output& s, int column, int row, std::string& out)
+void screen_move_cursor(ScreenOutput& s, int column, int row, std::string& out)
 {
     if (column < 1 || column > s.columns || row < 1 || row > s.rows) {
         return;
     }
     // Without escape sequences a move is only where the next character
     // lands on the row; cells skipped on the way are blanks when it does.
-    if (s.kind == output_kind::terminal) {
+    if (s.kind == OutputKind::terminal) {
         // Rows move relative to where the cursor is, so a wrong guess of the
         // starting row (no answer to the position query) costs nothing here.
         if (row < s.row) {
@@ -192,7 +192,7 @@ void screen_move_cursor(screen_output& s, int column, int row, std::string& out)
     s.row = row;
 }
 
-void screen_clear_to_end_of_row(screen_output& s, std::string& out)
+void screen_clear_to_end_of_row(ScreenOutput& s, std::string& out)
 {
     if (is_plain(s)) {
         plain_row_clear_from(s.plain, s.column);
@@ -201,17 +201,17 @@ void screen_clear_to_end_of_row(screen_output& s, std::string& out)
     }
 }
 
-void screen_send_row(screen_output& s, std::string& out)
+void screen_send_row(ScreenOutput& s, std::string& out)
 {
     if (!is_plain(s)) {
         return;
     }
     // A person reads a dumb terminal where the cursor stands; a transcript
     // has no cursor to show.
-    plain_row_send(s.plain, s.glyphs, s.kind == output_kind::dumb_terminal ? s.column : 0, out);
+    plain_row_send(s.plain, s.glyphs, s.kind == OutputKind::dumb_terminal ? s.column : 0, out);
 }
 
-void screen_resize(screen_output& s, int columns, int rows)
+void screen_resize(ScreenOutput& s, int columns, int rows)
 {
     s.columns = columns > 0 ? columns : default_screen_columns;
     s.rows = rows > 0 ? rows : default_screen_rows;
@@ -219,7 +219,7 @@ void screen_resize(screen_output& s, int columns, int rows)
     s.row = std::clamp(s.row, 1, s.rows);
 }
 
-void screen_place_cursor(screen_output& s, int column, int row)
+void screen_place_cursor(ScreenOutput& s, int column, int row)
 {
     s.column = std::clamp(column, 1, s.columns);
     s.row = std::clamp(row, 1, s.rows);

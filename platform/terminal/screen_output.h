@@ -11,22 +11,22 @@
 #include "platform/terminal/glyph_encoding.h"
 #include "platform/terminal/plain_row.h"
 
-enum class output_kind : unsigned char {
+enum class OutputKind : unsigned char {
     terminal,       // escape sequences move the cursor and clear
     dumb_terminal,  // a terminal without escape sequences: Backspace and blanks
     transcript,     // plain text for a pipe or a file
 };
 
-struct screen_output {
-    output_kind kind;
-    glyph_set glyphs;
+struct ScreenOutput {
+    OutputKind kind;
+    GlyphSet glyphs;
     int columns;
     int rows;
     int column;  // 1-based, always on the screen
     int row;
     // The cursor's row on a dumb terminal or a transcript: sent when the
     // row ends, and whenever screen_send_row asks.
-    plain_row plain;
+    PlainRow plain;
 };
 
 inline constexpr int default_screen_columns = 80;
@@ -34,25 +34,25 @@ inline constexpr int default_screen_rows = 25;
 
 // A screen of the given size (80 x 25 when a size is unknown, 0 or less)
 // with the cursor in column 1 of row 1.
-screen_output screen_make(output_kind kind, glyph_set glyphs, int columns, int rows);
+ScreenOutput screen_make(OutputKind kind, GlyphSet glyphs, int columns, int rows);
 
 // Writes one character. The controls BEL, BS, TAB, LF and CR act as on the
 // PC; every other code is a glyph in one cell. True when the row ended (a
 // line end or a wrap was written). On a dumb terminal or a transcript the
 // row's text reaches out when the row ends or is sent.
-bool screen_write_char(screen_output& screen, unsigned char code, std::string& out);
+bool screen_write_char(ScreenOutput& screen, unsigned char code, std::string& out);
 // The same for each character in turn; runs of plain ASCII that stay on
 // the row are appended whole. True when a row ended.
-bool screen_write(screen_output& screen, std::string_view chars, std::string& out);
-void screen_line_end(screen_output& screen, std::string& out);
+bool screen_write(ScreenOutput& screen, std::string_view chars, std::string& out);
+void screen_line_end(ScreenOutput& screen, std::string& out);
 // A position off the screen is not applied.
-void screen_move_cursor(screen_output& screen, int column, int row, std::string& out);
-void screen_clear_to_end_of_row(screen_output& screen, std::string& out);
+void screen_move_cursor(ScreenOutput& screen, int column, int row, std::string& out);
+void screen_clear_to_end_of_row(ScreenOutput& screen, std::string& out);
 // Appends what the output still lacks of the cursor's row on a dumb
 // terminal (with the cursor brought to its column) or a transcript; nothing
 // for a terminal, which has it all already.
-void screen_send_row(screen_output& screen, std::string& out);
+void screen_send_row(ScreenOutput& screen, std::string& out);
 // Takes a new size (unknown: 80 x 25); the cursor is kept on the screen.
-void screen_resize(screen_output& screen, int columns, int rows);
+void screen_resize(ScreenOutput& screen, int columns, int rows);
 // Puts the cursor where the terminal reports it, kept on the screen.
-void screen_place_cursor(screen_output& screen, int column, int row);
+void screen_place_cursor(ScreenOutput& screen, int column, int row);

@@ -10,29 +10,29 @@ constexpr int longest_bell_ms = 1999;
 
 }  // namespace
 
-speaker speaker_make(tone_style style)
+Speaker speaker_make(ToneStyle style)
 {
     return {style, 0};
 }
 
-void speaker_tone(speaker& s, int hertz, std::string& out)
+void speaker_tone(Speaker& s, int hertz, std::string& out)
 {
     if (hertz <= 0) {
         speaker_off(s);
         return;
     }
-    if (s.style == tone_style::bell && s.hertz == 0) {
+    if (s.style == ToneStyle::bell && s.hertz == 0) {
         out += '\a';
     }
     s.hertz = hertz;
 }
 
-void speaker_off(speaker& s)
+void speaker_off(Speaker& s)
 {
     s.hertz = 0;
 }
 
-bool speaker_wait(const speaker& s, int milliseconds, std::string& out)
+bool speaker_wait(const Speaker& s, int milliseconds, std::string& out)
 {
     if (milliseconds <= 0) {
         return false;
@@ -41,9 +41,9 @@ bool speaker_wait(const speaker& s, int milliseconds, std::string& out)
         return true;
     }
     switch (s.style) {
-    case tone_style::silent: return false;
-    case tone_style::bell: return true;
-    case tone_style::linux_console:
+    case ToneStyle::silent: return false;
+    case ToneStyle::bell: return true;
+    case ToneStyle::linux_console:
         out += "\x1b[10;" + std::to_string(s.hertz) + "]\x1b[11;" +
                std::to_string(std::min(milliseconds, longest_bell_ms)) + "]\a";
         return true;
@@ -51,8 +51,8 @@ bool speaker_wait(const speaker& s, int milliseconds, std::string& out)
     return true;
 }
 
-const char* speaker_restore_bytes(tone_style style)
+const char* speaker_restore_bytes(ToneStyle style)
 {
     // Without a value each sets the console's default back.
-    return style == tone_style::linux_console ? "\x1b[10]\x1b[11]" : "";
+    return style == ToneStyle::linux_console ? "\x1b[10]\x1b[11]" : "";
 }

@@ -5,23 +5,23 @@
 
 #include <string>
 
-enum class tone_style : unsigned char {
+enum class ToneStyle : unsigned char {
     silent,         // a transcript: no tone, and waits under a tone may be skipped
     bell,           // one BEL when a tone starts while the speaker is off
     linux_console,  // the bell set to the tone's pitch and the wait's length
 };
 
-struct speaker {
-    tone_style style;
+struct Speaker {
+    ToneStyle style;
     int hertz;  // the tone sounding, 0 when off
 };
 
-speaker speaker_make(tone_style style);
+Speaker speaker_make(ToneStyle style);
 
-void speaker_tone(speaker& s, int hertz, std::string& out);
-void speaker_off(speaker& s);
+void speaker_tone(Speaker& s, int hertz, std::string& out);
+void speaker_off(Speaker& s);
 // Appends what sounds during a wait of the given length; false when the
 // wait may be skipped.
-bool speaker_wait(const speaker& s, int milliseconds, std::string& out);
+bool speaker_wait(const Speaker& s, int milliseconds, std::string& out);
 // The bytes that give the terminal's bell back its own pitch and length.
-const char* speaker_restore_bytes(tone_style style);
+const char* speaker_restore_bytes(ToneStyle style);

@@ -38,8 +38,8 @@ bool keyboard_is_terminal = false;
 bool screen_is_terminal = false;
 bool cursor_known = false;
 bool cursor_resync = false;
-screen_output screen = screen_make(output_kind::transcript, glyph_set::ascii, 0, 0);
-speaker sound = speaker_make(tone_style::silent);
+ScreenOutput screen = screen_make(OutputKind::transcript, GlyphSet::ascii, 0, 0);
+Speaker sound = speaker_make(ToneStyle::silent);
 bool restore_tones_added = false;
 // With a script for keys and a pipe or a file for the screen, a flush
 // asked for waits for the next line end, or for the moment the program
@@ -163,14 +163,14 @@ void choose_glyphs_now()
 {
     glyphs_chosen = true;
     bool utf8 = locale_is_utf8();
-    if (screen.kind == output_kind::terminal) {
-        screen.glyphs = utf8 ? glyph_set::utf8 : glyph_set::dec_graphics;
+    if (screen.kind == OutputKind::terminal) {
+        screen.glyphs = utf8 ? GlyphSet::utf8 : GlyphSet::dec_graphics;
         if (!utf8) {
             terminal_mode_add_restore_bytes(screen_fd, "\x1b(B");
         }
     } else {
         // A dumb terminal has no line-drawing set to switch to.
-        screen.glyphs = utf8 ? glyph_set::utf8 : glyph_set::ascii;
+        screen.glyphs = utf8 ? GlyphSet::utf8 : GlyphSet::ascii;
     }
 }
 
@@ -230,7 +230,7 @@ void before_key_wait()
     await_foreground();
     take_pending_answer();
     take_signal_notes();
-    if (cursor_resync && screen.kind == output_kind::terminal && key_input_idle()) {
+    if (cursor_resync && screen.kind == OutputKind::terminal && key_input_idle()) {
         cursor_resync = false;
         query_cursor();
     }
@@ -328,7 +328,7 @@ void console_start()
     } else {
         keyboard_is_terminal = false;
     }
-    key_input_open(keyboard_fd, keyboard_is_terminal ? key_source::keyboard : key_source::script, erase_byte);
+    key_input_open(keyboard_fd, keyboard_is_terminal ? KeySource::keyboard : KeySource::script, erase_byte);
     output_open(screen_fd, output_lost);
     if (keyboard_is_terminal && screen_is_terminal) {
         output_before_write(await_foreground);
@@ -342,18 +342,18 @@ void console_start()
         int columns = 0;
         int rows = 0;
         terminal_size(columns, rows);
-        screen = screen_make(dumb ? output_kind::dumb_terminal : output_kind::terminal, glyph_set::utf8, columns, rows);
-        sound = speaker_make(!dumb && on_linux_console() ? tone_style::linux_console : tone_style::bell);
+        screen = screen_make(dumb ? OutputKind::dumb_terminal : OutputKind::terminal, GlyphSet::utf8, columns, rows);
+        sound = speaker_make(!dumb && on_linux_console() ? ToneStyle::linux_console : ToneStyle::bell);
     } else {
-        screen = screen_make(output_kind::transcript, glyph_set::utf8, default_screen_columns, default_screen_rows);
+        screen = screen_make(OutputKind::transcript, GlyphSet::utf8, default_screen_columns, default_screen_rows);
         choose_glyphs_now();
-        sound = speaker_make(tone_style::silent);
+        sound = speaker_make(ToneStyle::silent);
     }
 
     signal_guard_install(keyboard_is_terminal, screen_is_terminal);
     std::atexit(finish);
 
-    if (keyboard_is_terminal && screen.kind == output_kind::terminal) {
+    if (keyboard_is_terminal && screen.kind == OutputKind::terminal) {
         send_cursor_query();
         answer_pending = true;
         screen_place_cursor(screen, 1, 1);
@@ -480,7 +480,7 @@ void console_tone(int hertz)
     ensure_started();
     std::string& out = output_hold();
     // The bell rings once what stands before it is shown.
-    if (screen.kind == output_kind::dumb_terminal) {
+    if (screen.kind == OutputKind::dumb_terminal) {
         screen_send_row(screen, out);
     }
     speaker_tone(sound, hertz, out);

@@ -36,7 +36,7 @@ void require(bool holds)
 
 // One step's codes: plain codes from 1 to 255, each 0 followed by its scan
 // code in the same step, the earlier ones counted among them.
-void check_step(const key_codes& step)
+void check_step(const KeyCodes& step)
 {
     require(step.count >= 0 && step.count <= 4);
     require(step.earlier >= 0 && step.earlier <= step.count);
@@ -49,16 +49,16 @@ void check_step(const key_codes& step)
     }
 }
 
-void take(const key_codes& step, std::vector<int>& keys)
+void take(const KeyCodes& step, std::vector<int>& keys)
 {
     check_step(step);
     keys.insert(keys.end(), step.codes, step.codes + step.count);
 }
 
-std::vector<int> decode_whole(std::string_view bytes, key_source source, int erase)
+std::vector<int> decode_whole(std::string_view bytes, KeySource source, int erase)
 {
     std::vector<int> keys;
-    key_decoder decoder = key_decoder_make(source, erase);
+    KeyDecoder decoder = key_decoder_make(source, erase);
     for (const char byte : bytes) {
         take(key_decoder_feed(decoder, static_cast<unsigned char>(byte)), keys);
     }
@@ -69,15 +69,14 @@ std::vector<int> decode_whole(std::string_view bytes, key_source source, int era
 
 // Each chunk is decoded by a decoder made from the state the last one left,
 // as a reader that keeps it between reads does.
-std::vector<int> decode_split(std::string_view bytes, key_source source, int erase,
-                              const std::vector<std::size_t>& cuts)
+std::vector<int> decode_split(std::string_view bytes, KeySource source, int erase, const std::vector<std::size_t>& cuts)
 {
     std::vector<int> keys;
-    key_decoder carried = key_decoder_make(source, erase);
+    KeyDecoder carried = key_decoder_make(source, erase);
     std::size_t start = 0;
     for (std::size_t cut = 0; cut <= cuts.size(); ++cut) {
         const std::size_t end = cut < cuts.size() ? cuts[cut] : bytes.size();
-        key_decoder decoder = carried;
+        KeyDecoder decoder = carried;
         for (std::size_t i = start; i < end; ++i) {
             take(key_decoder_feed(decoder, static_cast<unsigned char>(bytes[i])), keys);
         }
@@ -97,7 +96,7 @@ void write_all(int fd, std::string_view bytes)
     }
 }
 
-std::vector<int> read_keys(int fd, key_source source, int erase)
+std::vector<int> read_keys(int fd, KeySource source, int erase)
 {
     key_input_open(fd, source, erase);
     std::vector<int> keys;
@@ -119,7 +118,7 @@ std::vector<int> read_from_pipe(std::string_view bytes, int erase)
     require(pipe(ends) == 0);
     write_all(ends[1], bytes);
     close(ends[1]);
-    std::vector<int> keys = read_keys(ends[0], key_source::script, erase);
+    std::vector<int> keys = read_keys(ends[0], KeySource::script, erase);
     close(ends[0]);
     return keys;
 }
@@ -131,7 +130,7 @@ std::vector<int> read_from_file(std::string_view bytes, int erase)
     require(fd >= 0);
     write_all(fd, bytes);
     require(lseek(fd, 0, SEEK_SET) == 0);
-    std::vector<int> keys = read_keys(fd, key_source::script, erase);
+    std::vector<int> keys = read_keys(fd, KeySource::script, erase);
     close(fd);
     return keys;
 }
@@ -143,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 2) {
         return -1;
     }
-    const key_source source = (data[0] & 1) ? key_source::keyboard : key_source::script;
+    const KeySource source = (data[0] & 1) ? KeySource::keyboard : KeySource::script;
     constexpr int erase_keys[] = {-1, 127, 8, 0};
     const int erase = erase_keys[(data[0] >> 1) & 3];
     const std::size_t cut_count = data[1] % 8;
@@ -168,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The key input decodes scripts alone: a terminal's bytes depend on
     // when they came, which a fuzzer cannot make the same twice.
-    if (source == key_source::script) {
+    if (source == KeySource::script) {
         require(read_from_pipe(bytes, erase) == whole);
         require(read_from_file(bytes, erase) == whole);
     }

@@ -6,14 +6,14 @@
 
 namespace {
 
-cursor_report find(const std::string& bytes)
+CursorReport find(const std::string& bytes)
 {
     return find_cursor_report(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
 TEST(CursorReportTest, AnswerIsFoundAmongTypedKeys)
 {
-    cursor_report r = find("ab\x1b[D\x1b[12;34Rcd");
+    CursorReport r = find("ab\x1b[D\x1b[12;34Rcd");
     ASSERT_TRUE(r.found);
     EXPECT_EQ(r.start, 5u);
     EXPECT_EQ(r.length, 8u);
@@ -36,7 +36,7 @@ TEST(CursorReportTest, AnswersWithNumbersOfAnySizeAreRead)
         {"\x1b[99999;10000R", 14, 99999, 10000},
     };
     for (const auto& c : cases) {
-        cursor_report r = find("x" + c.bytes + "y");
+        CursorReport r = find("x" + c.bytes + "y");
         ASSERT_TRUE(r.found) << c.bytes;
         EXPECT_EQ(r.start, 1u) << c.bytes;
         EXPECT_EQ(r.length, c.length) << c.bytes;
@@ -55,7 +55,7 @@ TEST(CursorReportTest, IncompleteOrMalformedAnswersAreNotTaken)
 
 TEST(CursorReportTest, FirstCompleteAnswerWins)
 {
-    cursor_report r = find("\x1b[5\x1b[25;1R\x1b[3;3R");
+    CursorReport r = find("\x1b[5\x1b[25;1R\x1b[3;3R");
     ASSERT_TRUE(r.found);
     EXPECT_EQ(r.start, 3u);
     EXPECT_EQ(r.row, 25);

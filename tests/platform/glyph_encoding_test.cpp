@@ -6,7 +6,7 @@
 
 namespace {
 
-std::string glyph(unsigned char code, glyph_set set)
+std::string glyph(unsigned char code, GlyphSet set)
 {
     std::string out;
     append_glyph(out, code, set);
@@ -41,33 +41,33 @@ int code_points(const std::string& bytes, unsigned& last)
 
 TEST(GlyphEncodingTest, BoxCharactersInEachSet)
 {
-    EXPECT_EQ(glyph(196, glyph_set::utf8), "\u2500");
-    EXPECT_EQ(glyph(217, glyph_set::utf8), "\u2518");
-    EXPECT_EQ(glyph(192, glyph_set::utf8), "\u2514");
-    EXPECT_EQ(glyph(196, glyph_set::dec_graphics), "\x1b(0q\x1b(B");
-    EXPECT_EQ(glyph(217, glyph_set::dec_graphics), "\x1b(0j\x1b(B");
-    EXPECT_EQ(glyph(192, glyph_set::dec_graphics), "\x1b(0m\x1b(B");
-    EXPECT_EQ(glyph(196, glyph_set::ascii), "-");
-    EXPECT_EQ(glyph(217, glyph_set::ascii), "+");
-    EXPECT_EQ(glyph(192, glyph_set::ascii), "+");
+    EXPECT_EQ(glyph(196, GlyphSet::utf8), "\u2500");
+    EXPECT_EQ(glyph(217, GlyphSet::utf8), "\u2518");
+    EXPECT_EQ(glyph(192, GlyphSet::utf8), "\u2514");
+    EXPECT_EQ(glyph(196, GlyphSet::dec_graphics), "\x1b(0q\x1b(B");
+    EXPECT_EQ(glyph(217, GlyphSet::dec_graphics), "\x1b(0j\x1b(B");
+    EXPECT_EQ(glyph(192, GlyphSet::dec_graphics), "\x1b(0m\x1b(B");
+    EXPECT_EQ(glyph(196, GlyphSet::ascii), "-");
+    EXPECT_EQ(glyph(217, GlyphSet::ascii), "+");
+    EXPECT_EQ(glyph(192, GlyphSet::ascii), "+");
 }
 
 TEST(GlyphEncodingTest, OtherCodesOfCodePage437)
 {
-    EXPECT_EQ(glyph('A', glyph_set::dec_graphics), "A");
-    EXPECT_EQ(glyph(130, glyph_set::utf8), "\u00e9");
-    EXPECT_EQ(glyph(127, glyph_set::utf8), "\u2302");
-    EXPECT_EQ(glyph(1, glyph_set::utf8), "\u263a");
-    EXPECT_EQ(glyph(0, glyph_set::utf8), " ");
-    EXPECT_EQ(glyph(130, glyph_set::dec_graphics), "?");
-    EXPECT_EQ(glyph(130, glyph_set::ascii), "?");
+    EXPECT_EQ(glyph('A', GlyphSet::dec_graphics), "A");
+    EXPECT_EQ(glyph(130, GlyphSet::utf8), "\u00e9");
+    EXPECT_EQ(glyph(127, GlyphSet::utf8), "\u2302");
+    EXPECT_EQ(glyph(1, GlyphSet::utf8), "\u263a");
+    EXPECT_EQ(glyph(0, GlyphSet::utf8), " ");
+    EXPECT_EQ(glyph(130, GlyphSet::dec_graphics), "?");
+    EXPECT_EQ(glyph(130, GlyphSet::ascii), "?");
 }
 
 // One code fills one cell: never a control, never two characters.
 TEST(GlyphEncodingTest, EveryCodeIsOnePrintableCharacterInUtf8)
 {
     for (int code = 0; code < 256; ++code) {
-        std::string bytes = glyph(static_cast<unsigned char>(code), glyph_set::utf8);
+        std::string bytes = glyph(static_cast<unsigned char>(code), GlyphSet::utf8);
         unsigned point = 0;
         ASSERT_EQ(code_points(bytes, point), 1) << code;
         EXPECT_GE(point, 0x20u) << code;
@@ -78,11 +78,11 @@ TEST(GlyphEncodingTest, EveryCodeIsOnePrintableCharacterInUtf8)
 TEST(GlyphEncodingTest, NonUtf8SetsWriteOneAsciiCharacterOrOneLineDrawingLetter)
 {
     for (int code = 0; code < 256; ++code) {
-        std::string ascii = glyph(static_cast<unsigned char>(code), glyph_set::ascii);
+        std::string ascii = glyph(static_cast<unsigned char>(code), GlyphSet::ascii);
         ASSERT_EQ(ascii.size(), 1u) << code;
         EXPECT_GE(ascii[0], 0x20) << code;
         EXPECT_LT(ascii[0], 0x7F) << code;
-        std::string dec = glyph(static_cast<unsigned char>(code), glyph_set::dec_graphics);
+        std::string dec = glyph(static_cast<unsigned char>(code), GlyphSet::dec_graphics);
         EXPECT_TRUE(dec.size() == 1 || (dec.size() == 7 && dec.starts_with("\x1b(0") && dec.ends_with("\x1b(B")))
             << code;
     }

@@ -8,11 +8,11 @@
 namespace {
 
 // Feeds every byte, then says that no further byte came in time.
-std::vector<int> decode(key_source source, const std::string& bytes, int erase_byte = 127)
+std::vector<int> decode(KeySource source, const std::string& bytes, int erase_byte = 127)
 {
-    key_decoder decoder = key_decoder_make(source, erase_byte);
+    KeyDecoder decoder = key_decoder_make(source, erase_byte);
     std::vector<int> keys;
-    auto take = [&keys](const key_codes& codes) { keys.insert(keys.end(), codes.codes, codes.codes + codes.count); };
+    auto take = [&keys](const KeyCodes& codes) { keys.insert(keys.end(), codes.codes, codes.codes + codes.count); };
     for (char c : bytes) {
         take(key_decoder_feed(decoder, static_cast<unsigned char>(c)));
     }
@@ -30,7 +30,7 @@ class KeyboardDecodeTest : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(KeyboardDecodeTest, BytesGiveKeyCodes)
 {
-    EXPECT_EQ(decode(key_source::keyboard, GetParam().bytes), GetParam().keys);
+    EXPECT_EQ(decode(KeySource::keyboard, GetParam().bytes), GetParam().keys);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -73,7 +73,7 @@ class ScriptDecodeTest : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(ScriptDecodeTest, BytesGiveKeyCodes)
 {
-    EXPECT_EQ(decode(key_source::script, GetParam().bytes), GetParam().keys);
+    EXPECT_EQ(decode(KeySource::script, GetParam().bytes), GetParam().keys);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -90,8 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(KeyDecoderTest, EraseKeyOfTheTerminalIsBackspaceAndDelOtherwiseStays)
 {
-    EXPECT_EQ(decode(key_source::keyboard, "\b\x7f", 8), (std::vector<int>{8, 127}));
-    EXPECT_EQ(decode(key_source::keyboard, "\b\x7f", -1), (std::vector<int>{8, 127}));
+    EXPECT_EQ(decode(KeySource::keyboard, "\b\x7f", 8), (std::vector<int>{8, 127}));
+    EXPECT_EQ(decode(KeySource::keyboard, "\b\x7f", -1), (std::vector<int>{8, 127}));
 }
 
 // No sequence but the two arrows may ever look like Left or Right to the
@@ -103,7 +103,7 @@ TEST(KeyDecoderTest, OnlyTheArrowsGiveTheirScanCodes)
         for (std::string body : {"", "1", "1;5", "2;3", "15", "3;2"}) {
             for (std::string introducer : {"\x1b[", "\x1bO"}) {
                 std::string bytes = introducer + body + *final;
-                std::vector<int> keys = decode(key_source::keyboard, bytes);
+                std::vector<int> keys = decode(KeySource::keyboard, bytes);
                 ASSERT_EQ(keys.size(), 2u) << bytes;
                 EXPECT_EQ(keys[0], 0) << bytes;
                 EXPECT_NE(keys[1], 75) << bytes;
@@ -115,8 +115,8 @@ TEST(KeyDecoderTest, OnlyTheArrowsGiveTheirScanCodes)
 
 TEST(KeyDecoderTest, EscIsHeldUntilTheNextByteOrTheTimeout)
 {
-    key_decoder decoder = key_decoder_make(key_source::keyboard, 127);
-    key_codes codes = key_decoder_feed(decoder, 27);
+    KeyDecoder decoder = key_decoder_make(KeySource::keyboard, 127);
+    KeyCodes codes = key_decoder_feed(decoder, 27);
     EXPECT_EQ(codes.count, 0);
     EXPECT_TRUE(key_decoder_holding(decoder));
 
@@ -142,8 +142,8 @@ TEST(KeyDecoderTest, EscIsHeldUntilTheNextByteOrTheTimeout)
 
 TEST(KeyDecoderTest, ScriptCarriageReturnWaitsOnlyForItsLineFeed)
 {
-    key_decoder decoder = key_decoder_make(key_source::script, -1);
-    key_codes codes = key_decoder_feed(decoder, '\r');
+    KeyDecoder decoder = key_decoder_make(KeySource::script, -1);
+    KeyCodes codes = key_decoder_feed(decoder, '\r');
     ASSERT_EQ(codes.count, 1);
     EXPECT_EQ(codes.codes[0], 13);
     EXPECT_TRUE(key_decoder_after_carriage_return(decoder));

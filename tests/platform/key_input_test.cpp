@@ -37,7 +37,7 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(pipe(ends), 0);
-        key_input_open(ends[0], key_source::script, -1);
+        key_input_open(ends[0], KeySource::script, -1);
     }
     void TearDown() override
     {
@@ -193,7 +193,7 @@ protected:
         unlink(name);
         write_all(fd, content);
         ASSERT_EQ(lseek(fd, 0, SEEK_SET), 0);
-        key_input_open(fd, key_source::script, -1);
+        key_input_open(fd, KeySource::script, -1);
     }
     void TearDown() override
     {

@@ -44,13 +44,13 @@ class PlainRowTest : public ::testing::TestWithParam<RowCase> {};
 
 TEST_P(PlainRowTest, SendsWhatBringsTheOutputInLineWithTheScreen)
 {
-    plain_row row;
+    PlainRow row;
     std::string out;
     for (const Step& step : GetParam().steps) {
         switch (step.kind) {
         case Step::put: plain_row_put(row, step.column, step.codes); break;
         case Step::clear: plain_row_clear_from(row, step.column); break;
-        case Step::send: plain_row_send(row, glyph_set::utf8, step.column, out); break;
+        case Step::send: plain_row_send(row, GlyphSet::utf8, step.column, out); break;
         case Step::leave: plain_row_leave(row); break;
         }
     }

@@ -7,11 +7,11 @@
 namespace {
 
 struct Screen {
-    screen_output screen;
+    ScreenOutput screen;
     std::string out;
 
-    explicit Screen(output_kind kind, int columns = 80, int rows = 25)
-        : screen(screen_make(kind, glyph_set::utf8, columns, rows))
+    explicit Screen(OutputKind kind, int columns = 80, int rows = 25)
+        : screen(screen_make(kind, GlyphSet::utf8, columns, rows))
     {
     }
 
@@ -36,7 +36,7 @@ struct Screen {
 
 TEST(ScreenOutputTest, UnknownSizeIsEightyByTwentyFive)
 {
-    screen_output s = screen_make(output_kind::terminal, glyph_set::utf8, 0, 0);
+    ScreenOutput s = screen_make(OutputKind::terminal, GlyphSet::utf8, 0, 0);
     EXPECT_EQ(s.columns, 80);
     EXPECT_EQ(s.rows, 25);
     EXPECT_EQ(s.column, 1);
@@ -46,7 +46,7 @@ TEST(ScreenOutputTest, UnknownSizeIsEightyByTwentyFive)
 TEST(ScreenOutputTest, CharacterInTheLastColumnMovesToTheNextRowAtOnce)
 {
     for (int width : {80, 100}) {
-        Screen t(output_kind::terminal, width);
+        Screen t(OutputKind::terminal, width);
         EXPECT_FALSE(t.write(std::string(static_cast<std::size_t>(width - 1), 'x')));
         EXPECT_EQ(t.screen.column, width);
         EXPECT_TRUE(t.write("y"));
@@ -59,7 +59,7 @@ TEST(ScreenOutputTest, CharacterInTheLastColumnMovesToTheNextRowAtOnce)
 
 TEST(ScreenOutputTest, BottomRowScrollsAndTheRowStays)
 {
-    Screen t(output_kind::terminal);
+    Screen t(OutputKind::terminal);
     t.at(1, 25);
     t.write(std::string(83, 'x'));
     EXPECT_EQ(t.screen.column, 4);
@@ -71,7 +71,7 @@ TEST(ScreenOutputTest, BottomRowScrollsAndTheRowStays)
 
 TEST(ScreenOutputTest, TranscriptWrapsTheSameWithAPlainLineEnd)
 {
-    Screen p(output_kind::transcript);
+    Screen p(OutputKind::transcript);
     EXPECT_TRUE(p.write(std::string(81, 'x')));
     EXPECT_EQ(p.take(), std::string(80, 'x') + "\n" + "x");
     EXPECT_EQ(p.screen.column, 2);
@@ -93,11 +93,11 @@ class ScreenMoveTest : public ::testing::TestWithParam<MoveCase> {};
 TEST_P(ScreenMoveTest, MovesAreRelativeRowsAndAbsoluteColumns)
 {
     const MoveCase& c = GetParam();
-    for (output_kind kind : {output_kind::terminal, output_kind::transcript}) {
+    for (OutputKind kind : {OutputKind::terminal, OutputKind::transcript}) {
         Screen s(kind);
         s.at(10, 5);
         screen_move_cursor(s.screen, c.column, c.row, s.out);
-        EXPECT_EQ(s.take(), kind == output_kind::terminal ? c.terminal : c.transcript);
+        EXPECT_EQ(s.take(), kind == OutputKind::terminal ? c.terminal : c.transcript);
         EXPECT_EQ(s.screen.column, c.applied ? c.column : 10);
         EXPECT_EQ(s.screen.row, c.applied ? c.row : 5);
     }
@@ -119,8 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ScreenOutputTest, ClearToTheEndOfTheRowIsWrittenToATerminalOnly)
 {
-    Screen t(output_kind::terminal);
-    Screen p(output_kind::transcript);
+    Screen t(OutputKind::terminal);
+    Screen p(OutputKind::transcript);
     screen_clear_to_end_of_row(t.screen, t.out);
     screen_clear_to_end_of_row(p.screen, p.out);
     EXPECT_EQ(t.take(), "\x1b[K");
@@ -132,7 +132,7 @@ TEST(ScreenOutputTest, ClearToTheEndOfTheRowIsWrittenToATerminalOnly)
 // and a move to the right lands the next character in its column.
 TEST(ScreenOutputTest, TranscriptRowIsTheScreensRowWhenItIsLeft)
 {
-    Screen p(output_kind::transcript);
+    Screen p(OutputKind::transcript);
     p.write("Sides: 34");
     screen_move_cursor(p.screen, 8, 1, p.out);
     screen_clear_to_end_of_row(p.screen, p.out);
@@ -151,7 +151,7 @@ TEST(ScreenOutputTest, TranscriptRowIsTheScreensRowWhenItIsLeft)
 // blanks and Backspace only, and its cursor where the PC's stands.
 TEST(ScreenOutputTest, DumbTerminalErasesWithBackspaceBlankBackspace)
 {
-    Screen d(output_kind::dumb_terminal);
+    Screen d(OutputKind::dumb_terminal);
     d.write("Sides: 34");
     EXPECT_EQ(d.take(), "Sides: 34");
     screen_move_cursor(d.screen, 9, 1, d.out);
@@ -167,8 +167,8 @@ TEST(ScreenOutputTest, DumbTerminalErasesWithBackspaceBlankBackspace)
 
 TEST(ScreenOutputTest, ControlCodesActAsOnThePc)
 {
-    Screen t(output_kind::terminal);
-    Screen p(output_kind::transcript);
+    Screen t(OutputKind::terminal);
+    Screen p(OutputKind::transcript);
     for (Screen* s : {&t, &p}) {
         s->write("ab\b");
         EXPECT_EQ(s->screen.column, 2);
@@ -188,7 +188,7 @@ TEST(ScreenOutputTest, ControlCodesActAsOnThePc)
 
 TEST(ScreenOutputTest, TabNearTheEdgeWrapsOnce)
 {
-    Screen t(output_kind::terminal);
+    Screen t(OutputKind::terminal);
     t.at(76, 1);
     EXPECT_TRUE(t.write("\t"));
     EXPECT_EQ(t.take(), "     \r\n");
@@ -198,7 +198,7 @@ TEST(ScreenOutputTest, TabNearTheEdgeWrapsOnce)
 
 TEST(ScreenOutputTest, ResizeKeepsTheCursorOnTheScreen)
 {
-    Screen t(output_kind::terminal, 100, 30);
+    Screen t(OutputKind::terminal, 100, 30);
     t.at(95, 28);
     screen_resize(t.screen, 80, 24);
     EXPECT_EQ(t.screen.columns, 80);
@@ -232,12 +232,12 @@ TEST(ScreenOutputTest, WholeStringWritesAsItsCharactersOneByOne)
         {"controls inside a run", "a\tb\bc\rd\ne\x07", 75},
         {"box characters and DEL", "\xc4\xc4\xd9 x\x7f\xb3", 79},
     };
-    for (output_kind kind : {output_kind::terminal, output_kind::dumb_terminal, output_kind::transcript}) {
-        for (glyph_set glyphs : {glyph_set::utf8, glyph_set::dec_graphics, glyph_set::ascii}) {
+    for (OutputKind kind : {OutputKind::terminal, OutputKind::dumb_terminal, OutputKind::transcript}) {
+        for (GlyphSet glyphs : {GlyphSet::utf8, GlyphSet::dec_graphics, GlyphSet::ascii}) {
             for (const Case& c : cases) {
                 SCOPED_TRACE(c.name);
-                screen_output one = screen_make(kind, glyphs, 80, 25);
-                screen_output whole = one;
+                ScreenOutput one = screen_make(kind, glyphs, 80, 25);
+                ScreenOutput whole = one;
                 screen_place_cursor(one, c.column, 3);
                 screen_place_cursor(whole, c.column, 3);
                 std::string one_out;

@@ -9,9 +9,9 @@ namespace {
 // The error tones: 440 Hz for 100 ms, then 280 Hz for 150 ms, then off;
 // then the notice's 1000 Hz for 250 ms. Returns the bytes and the waits
 // that sleep.
-std::string play(tone_style style, std::string& sleeps)
+std::string play(ToneStyle style, std::string& sleeps)
 {
-    speaker s = speaker_make(style);
+    Speaker s = speaker_make(style);
     std::string out;
     auto wait = [&](int ms) { sleeps += speaker_wait(s, ms, out) ? "s" : "-"; };
     speaker_tone(s, 440, out);
@@ -29,14 +29,14 @@ std::string play(tone_style style, std::string& sleeps)
 TEST(SpeakerTest, TerminalBellRingsOnceForEachToneStartedWhileOff)
 {
     std::string sleeps;
-    EXPECT_EQ(play(tone_style::bell, sleeps), "\a\a");
+    EXPECT_EQ(play(ToneStyle::bell, sleeps), "\a\a");
     EXPECT_EQ(sleeps, "ssss");
 }
 
 TEST(SpeakerTest, LinuxConsoleSoundsEachToneForTheWaitThatFollows)
 {
     std::string sleeps;
-    EXPECT_EQ(play(tone_style::linux_console, sleeps),
+    EXPECT_EQ(play(ToneStyle::linux_console, sleeps),
               "\x1b[10;440]\x1b[11;100]\a\x1b[10;280]\x1b[11;150]\a\x1b[10;1000]\x1b[11;250]\a");
     EXPECT_EQ(sleeps, "ssss");
 }
@@ -44,13 +44,13 @@ TEST(SpeakerTest, LinuxConsoleSoundsEachToneForTheWaitThatFollows)
 TEST(SpeakerTest, TranscriptSoundsNothingAndSkipsTheWaitsUnderATone)
 {
     std::string sleeps;
-    EXPECT_EQ(play(tone_style::silent, sleeps), "");
+    EXPECT_EQ(play(ToneStyle::silent, sleeps), "");
     EXPECT_EQ(sleeps, "--s-");
 }
 
 TEST(SpeakerTest, ToneOfNoFrequencyIsSilence)
 {
-    speaker s = speaker_make(tone_style::bell);
+    Speaker s = speaker_make(ToneStyle::bell);
     std::string out;
     speaker_tone(s, 0, out);
     EXPECT_EQ(s.hertz, 0);
