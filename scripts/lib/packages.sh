@@ -7,6 +7,7 @@ harden_packages="$test_packages clang libclang-rt-14-dev valgrind"
 package_test_packages="$build_packages lintian dpkg-dev file groff-base man-db"
 windows_packages="$build_packages python3 googletest g++-mingw-w64-x86-64-posix wine wine64"
 bench_packages="$build_packages gcc libc6-dev libbenchmark-dev bc"
+lint_packages="$test_packages clang clang-format clang-tidy libbenchmark-dev g++-mingw-w64-x86-64-posix"
 
 # require_packages WHO PACKAGE...: installs the missing packages as root;
 # otherwise prints the exact apt-get line and exits.
