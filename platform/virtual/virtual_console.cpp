@@ -55,6 +55,7 @@ Screen blank_screen(int columns, int rows)
 }
 
 Screen screen = blank_screen(80, 25);
+void (*service_hook)(Service) = nullptr;
 
 unsigned char& cell(int column, int row)
 {
@@ -121,6 +122,13 @@ bool block_for_key()
         }
     }
     return true;
+}
+
+void notify(Service service)
+{
+    if (service_hook != nullptr) {
+        service_hook(service);
+    }
 }
 
 [[noreturn]] void end_process(std::int16_t exit_code)
@@ -235,6 +243,11 @@ std::uint64_t now_ms()
     return screen.now;
 }
 
+void set_service_hook(void (*hook)(Service service))
+{
+    service_hook = hook;
+}
+
 std::optional<int> run(const std::function<void()>& body)
 {
     try {
@@ -267,18 +280,21 @@ void console_write_char(unsigned char code)
     } else {
         ++vc::screen.column;
     }
+    vc::notify(vc::Service::output);
 }
 
 void console_line_end()
 {
     vc::screen.written += '\n';
     vc::next_row();
+    vc::notify(vc::Service::output);
 }
 
 void console_flush() {}
 
 int console_read_key()
 {
+    vc::notify(vc::Service::key);
     if (!vc::block_for_key()) {
         return console_end_of_input;
     }
@@ -289,12 +305,14 @@ int console_read_key()
 
 bool console_key_waiting()
 {
+    vc::notify(vc::Service::key);
     vc::deliver_due_bursts();
     return !vc::screen.waiting.empty();
 }
 
 bool console_wait_for_key()
 {
+    vc::notify(vc::Service::key);
     return vc::block_for_key();
 }
 

@@ -53,6 +53,12 @@ const std::string& output();
 const std::vector<Event>& events();
 std::uint64_t now_ms();
 
+// A watch on a run, for a harness that bounds it (a fuzzer): called before
+// each key read, test or wait, and after each character or line end
+// written. None unless set; reset leaves it.
+enum class Service { key, output };
+void set_service_hook(void (*hook)(Service service));
+
 // Runs body. Returns the exit code when it ended the process through
 // console_exit, nothing when it returned.
 std::optional<int> run(const std::function<void()>& body);

@@ -3,11 +3,23 @@
 
 build_packages="cmake ninja-build g++"
 test_packages="$build_packages pkg-config libgtest-dev libgmock-dev libvterm-dev"
-harden_packages="$test_packages clang libclang-rt-14-dev valgrind"
+harden_packages="$test_packages clang valgrind"
 package_test_packages="$build_packages lintian dpkg-dev file groff-base man-db"
 windows_packages="$build_packages python3 googletest g++-mingw-w64-x86-64-posix wine wine64"
 bench_packages="$build_packages gcc libc6-dev libbenchmark-dev bc"
 lint_packages="$test_packages clang clang-format clang-tidy libbenchmark-dev g++-mingw-w64-x86-64-posix"
+
+# clang_runtime_package: the package of the sanitizer and libFuzzer runtimes
+# that goes with the clang on the path, libclang-rt-N-dev for clang N; with
+# no clang yet, the one that goes with the default clang package.
+clang_runtime_package() {
+  major=$(clang --version 2>/dev/null | sed -n 's/.*clang version \([0-9][0-9]*\)\..*/\1/p' | head -n 1)
+  if [ -n "$major" ]; then
+    echo "libclang-rt-$major-dev"
+  else
+    echo libclang-rt-dev
+  fi
+}
 
 # require_packages WHO PACKAGE...: installs the missing packages as root;
 # otherwise prints the exact apt-get line and exits.

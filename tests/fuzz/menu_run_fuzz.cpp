@@ -15,7 +15,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console.h"
 #include "platform/virtual/virtual_console.h"
 #include "tests/support/scenario.h"
 
@@ -34,16 +33,15 @@ std::size_t service_calls = 0;
 std::size_t call_bound = 0;
 std::size_t output_bound = 0;
 
-void count_service_call()
+// Counts the key services and checks the output: a run that keeps going
+// without keys is a hang.
+void bound_run(virtual_console::Service service)
 {
-    if (++service_calls > call_bound) {
-        std::abort();
-    }
-}
-
-void check_output()
-{
-    if (virtual_console::output().size() > output_bound) {
+    if (service == virtual_console::Service::key) {
+        if (++service_calls > call_bound) {
+            std::abort();
+        }
+    } else if (virtual_console::output().size() > output_bound) {
         std::abort();
     }
 }
@@ -55,52 +53,6 @@ int screen_size(std::uint8_t byte, int usual, int largest)
 }
 
 }  // namespace
-
-// The real services, and their wrapped names as the linker gives them.
-extern "C" {
-int __real__Z16console_read_keyv();
-bool __real__Z19console_key_waitingv();
-bool __real__Z20console_wait_for_keyv();
-void __real__Z18console_write_charh(unsigned char code);
-void __real__Z13console_writeSt17basic_string_viewIcSt11char_traitsIcEE(std::string_view chars);
-void __real__Z16console_line_endv();
-
-int __wrap__Z16console_read_keyv()
-{
-    count_service_call();
-    return __real__Z16console_read_keyv();
-}
-
-bool __wrap__Z19console_key_waitingv()
-{
-    count_service_call();
-    return __real__Z19console_key_waitingv();
-}
-
-bool __wrap__Z20console_wait_for_keyv()
-{
-    count_service_call();
-    return __real__Z20console_wait_for_keyv();
-}
-
-void __wrap__Z18console_write_charh(unsigned char code)
-{
-    __real__Z18console_write_charh(code);
-    check_output();
-}
-
-void __wrap__Z13console_writeSt17basic_string_viewIcSt11char_traitsIcEE(std::string_view chars)
-{
-    __real__Z13console_writeSt17basic_string_viewIcSt11char_traitsIcEE(chars);
-    check_output();
-}
-
-void __wrap__Z16console_line_endv()
-{
-    __real__Z16console_line_endv();
-    check_output();
-}
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -131,6 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     service_calls = 0;
     call_bound = (keys.size() + spare_keys) * service_calls_per_key;
     output_bound = (keys.size() + spare_keys) * output_per_key;
+    virtual_console::set_service_hook(bound_run);
 
     const std::optional<int> code = run_program();
     // The program never returns, and ends with no code but 0 or 1.
