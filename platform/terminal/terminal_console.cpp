@@ -1,26 +1,22 @@
-// The console services on a POSIX terminal, or on a pipe or a file.
+// The console services on a POSIX terminal, or on a pipe or a file: the
+// façade that does the I/O for the policies beside it.
 #include "platform/console.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <string>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
-#if defined(__linux__)
-#include <linux/kd.h>
-#endif
-
 #include "platform/terminal/cursor_report.h"
-#include "platform/terminal/glyph_encoding.h"
+#include "platform/terminal/cursor_sync.h"
+#include "platform/terminal/deferred_flush.h"
+#include "platform/terminal/glyph_choice.h"
 #include "platform/terminal/key_input.h"
 #include "platform/terminal/output_channel.h"
 #include "platform/terminal/screen_output.h"
 #include "platform/terminal/signal_guard.h"
 #include "platform/terminal/speaker.h"
+#include "platform/terminal/terminal_device.h"
 #include "platform/terminal/terminal_mode.h"
 
 namespace {
@@ -36,18 +32,12 @@ bool started = false;
 bool finished = false;
 bool keyboard_is_terminal = false;
 bool screen_is_terminal = false;
-bool cursor_known = false;
-bool cursor_resync = false;
 ScreenOutput screen = screen_make(OutputKind::transcript, GlyphSet::ascii, 0, 0);
 Speaker sound = speaker_make(ToneStyle::silent);
 bool restore_tones_added = false;
-// With a script for keys and a pipe or a file for the screen, a flush
-// asked for waits for the next line end, or for the moment the program
-// would block or sleep: so a prompt and the answer echoed behind it leave
-// in one write, and a reader at the other end still gets the prompt
-// before it is waited on. For a person at the keyboard it goes at once.
-bool flush_due = false;
-bool flush_deferred = false;
+CursorSync cursor;
+DeferredFlush flushing;
+GlyphChoice glyph_choice;
 
 // Writes out everything the screen shows that has not gone out yet.
 void flush_output()
@@ -59,41 +49,31 @@ void flush_output()
 
 void flush_if_due()
 {
-    if (!flush_due) {
-        return;
-    }
-    flush_due = false;
-    flush_output();
-}
-
-void terminal_size(int& columns, int& rows)
-{
-    winsize size{};
-    if (ioctl(screen_fd, TIOCGWINSZ, &size) == 0) {
-        columns = size.ws_col;
-        rows = size.ws_row;
-    } else {
-        columns = rows = 0;
+    if (deferred_flush_take_due(flushing)) {
+        flush_output();
     }
 }
 
-// Only a Linux virtual terminal answers the keyboard-type request.
-bool on_linux_console()
+void line_end()
 {
-#if defined(KDGKBTYPE)
-    char type = 0;
-    return ioctl(screen_fd, KDGKBTYPE, &type) == 0;
-#else
-    return false;
-#endif
+    screen_line_end(screen, output_hold());
+    output_release();
 }
 
 void send_cursor_query()
 {
-    std::string& out = output_hold();
-    out += cursor_position_query;
+    output_hold() += cursor_position_query;
     output_release();
     flush_output();
+}
+
+void place_cursor(CursorPlacement placement)
+{
+    screen_place_cursor(screen, placement.column, placement.row);
+    if (placement.wrap_due) {
+        line_end();
+        flush_output();
+    }
 }
 
 // Asks the terminal again where the cursor stands, after a resize or a
@@ -106,83 +86,30 @@ void query_cursor()
     int column = 0;
     if (key_input_take_cursor_report(cursor_query_timeout_ms, row, column)) {
         screen_place_cursor(screen, column, row);
-        cursor_known = true;
     }
 }
-
-// The query at start is answered while the title and the first prompt go
-// out: the cursor is tracked from column 1 of row 1 meanwhile, and the
-// answer, where it stood before them, is added when a position is first
-// needed. Without an answer the cursor is taken to have started in column
-// 1 of the bottom row, where a shell's prompt most often leaves it; cursor
-// moves are relative, so a wrong row only shifts the reported row. After
-// the first line end the column is exact; the terminal itself wrapped the
-// start's row wherever it ran past the last column.
-bool answer_pending = false;
-bool column_exact = false;
-// Cells written on the start's row before its first line end.
-int start_row_cells = 0;
 
 void take_pending_answer()
 {
-    if (!answer_pending) {
+    if (!cursor.answer_pending) {
         return;
     }
-    answer_pending = false;
+    cursor.answer_pending = false;
     int row = 0;
     int column = 0;
-    if (!key_input_take_cursor_report(cursor_query_timeout_ms, row, column)) {
-        screen_place_cursor(screen, screen.column, screen.rows);
-        return;
-    }
-    cursor_known = true;
-    // From the start of the start's row to the last cell written on it.
-    const int cells = column - 1 + (column_exact ? start_row_cells : screen.column - 1);
-    const int wraps = cells > 0 ? (cells - 1) / screen.columns : 0;
-    if (column_exact) {
-        screen_place_cursor(screen, screen.column, std::min(row + wraps + screen.row - 1, screen.rows));
-    } else if (cells > 0 && cells % screen.columns == 0) {
-        // The last character stands in the last column: the wrap that the
-        // screen makes at once is still to be made.
-        screen_place_cursor(screen, screen.columns, std::min(row + wraps, screen.rows));
-        screen_line_end(screen, output_hold());
-        output_release();
-        flush_output();
+    if (key_input_take_cursor_report(cursor_query_timeout_ms, row, column)) {
+        place_cursor(cursor_sync_answered(cursor, row, column, screen.column, screen.row, screen.columns, screen.rows));
     } else {
-        screen_place_cursor(screen, cells % screen.columns + 1, std::min(row + wraps, screen.rows));
+        place_cursor(cursor_sync_unanswered(screen.column, screen.rows));
     }
 }
-
-// Loading the locale costs as much as the rest of a terminal's start-up,
-// and the codes 32 to 126 look the same in every glyph set; so there the
-// set is chosen when the first other code is written. A pipe or a file
-// has it from the start.
-bool glyphs_chosen = false;
 
 void choose_glyphs_now()
 {
-    glyphs_chosen = true;
-    bool utf8 = locale_is_utf8();
-    if (screen.kind == OutputKind::terminal) {
-        screen.glyphs = utf8 ? GlyphSet::utf8 : GlyphSet::dec_graphics;
-        if (!utf8) {
-            terminal_mode_add_restore_bytes(screen_fd, "\x1b(B");
-        }
-    } else {
-        // A dumb terminal has no line-drawing set to switch to.
-        screen.glyphs = utf8 ? GlyphSet::utf8 : GlyphSet::ascii;
+    screen.glyphs = glyph_choice_make(glyph_choice, screen.kind, locale_is_utf8());
+    if (screen.glyphs == GlyphSet::dec_graphics) {
+        terminal_mode_add_restore_bytes(screen_fd, "\x1b(B");
     }
-}
-
-void choose_glyphs(std::string_view chars)
-{
-    if (glyphs_chosen) {
-        return;
-    }
-    if (std::all_of(chars.begin(), chars.end(), [](char c) { return c >= 32 && c <= 126; })) {
-        return;
-    }
-    choose_glyphs_now();
 }
 
 void take_signal_notes()
@@ -190,12 +117,12 @@ void take_signal_notes()
     if (signal_guard_take_resize()) {
         int columns = 0;
         int rows = 0;
-        terminal_size(columns, rows);
+        terminal_device_size(screen_fd, columns, rows);
         screen_resize(screen, columns, rows);
-        cursor_resync = keyboard_is_terminal;
+        cursor_sync_resized(cursor, keyboard_is_terminal);
     }
     if (signal_guard_take_resume()) {
-        cursor_resync = keyboard_is_terminal && screen_is_terminal;
+        cursor_sync_resumed(cursor, keyboard_is_terminal, screen_is_terminal);
     }
 }
 
@@ -230,13 +157,10 @@ void before_key_wait()
     await_foreground();
     take_pending_answer();
     take_signal_notes();
-    if (cursor_resync && screen.kind == OutputKind::terminal && key_input_idle()) {
-        cursor_resync = false;
+    if (cursor_sync_take_resync(cursor, screen.kind == OutputKind::terminal && key_input_idle())) {
         query_cursor();
     }
-    // A person watches the output even when it is not the terminal
-    // (cubrix | tee log).
-    if (screen_is_terminal || keyboard_is_terminal) {
+    if (deferred_flush_before_key_wait(flushing)) {
         flush_output();
     }
 }
@@ -253,8 +177,7 @@ void finish()
     // tells the column the run ends in.
     take_pending_answer();
     if (screen.column != 1) {
-        screen_line_end(screen, output_hold());
-        output_release();
+        line_end();
     }
     flush_output();
     key_input_give_back();
@@ -282,28 +205,6 @@ void ensure_started()
     }
 }
 
-void sleep_ms(int milliseconds)
-{
-    timespec wake{};
-    clock_gettime(CLOCK_MONOTONIC, &wake);
-    wake.tv_sec += milliseconds / 1000;
-    wake.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000L;
-    if (wake.tv_nsec >= 1000000000L) {
-        wake.tv_nsec -= 1000000000L;
-        ++wake.tv_sec;
-    }
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
-    }
-}
-
-// TERM=dumb: a terminal that shows escape sequences as garbage (an
-// editor's shell buffer, some consoles).
-bool terminal_is_dumb()
-{
-    const char* term = std::getenv("TERM");
-    return term != nullptr && std::strcmp(term, "dumb") == 0;
-}
-
 }  // namespace
 
 void console_start()
@@ -314,7 +215,7 @@ void console_start()
     started = true;
     keyboard_is_terminal = isatty(keyboard_fd) == 1;
     screen_is_terminal = isatty(screen_fd) == 1;
-    const bool dumb = screen_is_terminal && terminal_is_dumb();
+    const bool dumb = screen_is_terminal && terminal_device_is_dumb();
     // Started in the background: the snapshot must be of the settings the
     // terminal has once it is this job's.
     if (keyboard_is_terminal && !terminal_mode_wait_for_foreground(keyboard_fd)) {
@@ -333,17 +234,18 @@ void console_start()
     if (keyboard_is_terminal && screen_is_terminal) {
         output_before_write(await_foreground);
     }
-    flush_deferred = !screen_is_terminal && !keyboard_is_terminal;
-    if (flush_deferred) {
+    flushing = deferred_flush_make(keyboard_is_terminal, screen_is_terminal);
+    if (flushing.deferred) {
         key_input_before_block(flush_if_due);
     }
 
     if (screen_is_terminal) {
         int columns = 0;
         int rows = 0;
-        terminal_size(columns, rows);
+        terminal_device_size(screen_fd, columns, rows);
         screen = screen_make(dumb ? OutputKind::dumb_terminal : OutputKind::terminal, GlyphSet::utf8, columns, rows);
-        sound = speaker_make(!dumb && on_linux_console() ? ToneStyle::linux_console : ToneStyle::bell);
+        const bool linux_console = !dumb && terminal_device_is_linux_console(screen_fd);
+        sound = speaker_make(linux_console ? ToneStyle::linux_console : ToneStyle::bell);
     } else {
         screen = screen_make(OutputKind::transcript, GlyphSet::utf8, default_screen_columns, default_screen_rows);
         choose_glyphs_now();
@@ -355,7 +257,7 @@ void console_start()
 
     if (keyboard_is_terminal && screen.kind == OutputKind::terminal) {
         send_cursor_query();
-        answer_pending = true;
+        cursor.answer_pending = true;
         screen_place_cursor(screen, 1, 1);
     } else if (screen_is_terminal) {
         screen_place_cursor(screen, 1, screen.rows);
@@ -365,10 +267,12 @@ void console_start()
 void console_write(std::string_view chars)
 {
     ensure_started();
-    choose_glyphs(chars);
-    bool row_ended = screen_write(screen, chars, output_hold());
+    if (glyph_choice_due(glyph_choice, chars)) {
+        choose_glyphs_now();
+    }
+    const bool row_ended = screen_write(screen, chars, output_hold());
     output_release();
-    column_exact |= row_ended;
+    cursor_sync_wrote(cursor, row_ended);
     if (row_ended) {
         output_flush();
     }
@@ -382,22 +286,16 @@ void console_write_char(unsigned char code)
 void console_line_end()
 {
     ensure_started();
-    if (!column_exact) {
-        start_row_cells = screen.column - 1;
-    }
-    screen_line_end(screen, output_hold());
-    output_release();
-    column_exact = true;
-    flush_due = false;
+    cursor_sync_line_end(cursor, screen.column);
+    line_end();
+    deferred_flush_line_end(flushing);
     output_flush();
 }
 
 void console_flush()
 {
     ensure_started();
-    if (flush_deferred) {
-        flush_due = true;
-    } else {
+    if (deferred_flush_asked(flushing)) {
         flush_output();
     }
 }
@@ -407,7 +305,7 @@ int console_read_key()
     ensure_started();
     for (;;) {
         before_key_wait();
-        int key = key_input_read();
+        const int key = key_input_read();
         if (key != key_interrupted) {
             return key;
         }
@@ -419,7 +317,7 @@ bool console_key_waiting()
     ensure_started();
     // Nothing at all has come yet, so no key either; else the answer to
     // the start's query must be told apart from the keys first.
-    if (answer_pending && !key_input_bytes_waiting()) {
+    if (cursor.answer_pending && !key_input_bytes_waiting()) {
         return false;
     }
     take_pending_answer();
@@ -431,7 +329,7 @@ bool console_wait_for_key()
     ensure_started();
     for (;;) {
         before_key_wait();
-        int got = key_input_wait();
+        const int got = key_input_wait();
         if (got != key_interrupted) {
             return got == 1;
         }
@@ -447,7 +345,7 @@ bool console_input_is_keyboard()
 int console_cursor_column()
 {
     ensure_started();
-    if (!column_exact) {
+    if (!cursor.column_exact) {
         take_pending_answer();
     }
     return screen.column;
@@ -497,9 +395,9 @@ void console_wait(int milliseconds)
 {
     ensure_started();
     std::string& out = output_hold();
-    std::size_t before = out.size();
-    bool sleep = speaker_wait(sound, milliseconds, out);
-    bool sounded = out.size() != before;
+    const std::size_t before = out.size();
+    const bool sleep = speaker_wait(sound, milliseconds, out);
+    const bool sounded = out.size() != before;
     output_release();
     if (sounded && !restore_tones_added) {
         restore_tones_added = true;
@@ -510,7 +408,7 @@ void console_wait(int milliseconds)
     }
     if (sleep) {
         flush_if_due();
-        sleep_ms(milliseconds);
+        terminal_device_sleep_ms(milliseconds);
     }
 }
 
