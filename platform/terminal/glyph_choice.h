@@ -7,8 +7,8 @@
 
 #include <string_view>
 
-#include "platform/terminal/glyph_encoding.h"
-#include "platform/terminal/screen_output.h"
+#include "platform/glyph_encoding.h"
+#include "platform/screen_output.h"
 
 struct GlyphChoice {
     bool chosen = false;

@@ -7,13 +7,14 @@
 #include <string>
 #include <unistd.h>
 
+#include "platform/screen_output.h"
 #include "platform/terminal/cursor_report.h"
 #include "platform/terminal/cursor_sync.h"
 #include "platform/terminal/deferred_flush.h"
 #include "platform/terminal/glyph_choice.h"
 #include "platform/terminal/key_input.h"
+#include "platform/terminal/locale_charset.h"
 #include "platform/terminal/output_channel.h"
-#include "platform/terminal/screen_output.h"
 #include "platform/terminal/signal_guard.h"
 #include "platform/terminal/speaker.h"
 #include "platform/terminal/terminal_device.h"
