@@ -24,33 +24,48 @@ struct QueuedKey {
 constexpr std::size_t raw_capacity = 4096;
 constexpr int queue_capacity = 8;
 
-int input_fd = 0;
-bool regular_file = false;
-KeyDecoder decoder = key_decoder_make(KeySource::script, -1);
-bool at_end = false;
+// Everything the keyboard input keeps, in one process-wide instance.
+//
+// A signal handler (an ending signal or a fault, through the signal guard's
+// give-back) touches only what key_input_give_back reads. fd, regular_file
+// and file_start are set by key_input_open before the guard installs its
+// handlers and never change after, so the handler reads settled values;
+// taken_end and given_back are atomics, so it reads the last key's end
+// whole and gives the file back once only. Everything else belongs to the
+// program's thread alone.
+struct KeyInput {
+    int fd = 0;
+    bool regular_file = false;
+    KeyDecoder decoder = key_decoder_make(KeySource::script, -1);
+    bool at_end = false;
 
-// Bytes read but not decoded yet: a regular file's block, or keys typed
-// around a cursor report.
-unsigned char raw[raw_capacity];
-std::size_t raw_head = 0;
-std::size_t raw_tail = 0;
+    // Bytes read but not decoded yet: a regular file's block, or keys typed
+    // around a cursor report.
+    unsigned char raw[raw_capacity] = {};
+    std::size_t raw_head = 0;
+    std::size_t raw_tail = 0;
 
-QueuedKey queue[queue_capacity];
-int queue_head = 0;
-int queue_count = 0;
+    QueuedKey queue[queue_capacity] = {};
+    int queue_head = 0;
+    int queue_count = 0;
 
-// Bytes the descriptor said it holds that have not been read since: reads
-// of them cannot block.
-int known_waiting = 0;
-void (*before_block)() = nullptr;
+    // Bytes the descriptor said it holds that have not been read since:
+    // reads of them cannot block.
+    int known_waiting = 0;
+    void (*before_block)() = nullptr;
+    // When a sequence being decoded is taken as complete without more bytes.
+    std::int64_t deadline_ms = 0;
 
-std::int64_t fed = 0;         // bytes handed to the decoder
-std::int64_t read_total = 0;  // bytes read from the descriptor
-std::atomic<std::int64_t> taken_end{0};
-std::atomic<bool> given_back{false};
-// Where a regular file stood when the script began; the give-back sets the
-// offset from here, so a signal between a read and its count loses nothing.
-off_t file_start = 0;
+    std::int64_t fed = 0;  // bytes handed to the decoder
+    std::atomic<std::int64_t> taken_end{0};
+    std::atomic<bool> given_back{false};
+    // Where a regular file stood when the script began; the give-back sets
+    // the offset from here, so a signal between a read and its count loses
+    // nothing.
+    off_t file_start = 0;
+};
+
+KeyInput input;
 
 std::int64_t now_ms()
 {
@@ -59,12 +74,10 @@ std::int64_t now_ms()
     return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-std::int64_t deadline_ms = 0;
-
 void push_key(int code, std::int64_t end)
 {
-    queue[(queue_head + queue_count) % queue_capacity] = {code, end};
-    ++queue_count;
+    input.queue[(input.queue_head + input.queue_count) % queue_capacity] = {code, end};
+    ++input.queue_count;
 }
 
 void take_codes(const KeyCodes& codes, std::int64_t before, std::int64_t after)
@@ -76,32 +89,32 @@ void take_codes(const KeyCodes& codes, std::int64_t before, std::int64_t after)
 
 void feed(unsigned char byte)
 {
-    std::int64_t before = fed++;
-    bool held_cr = key_decoder_after_carriage_return(decoder);
-    KeyCodes codes = key_decoder_feed(decoder, byte);
-    take_codes(codes, before, fed);
+    std::int64_t before = input.fed++;
+    bool held_cr = key_decoder_after_carriage_return(input.decoder);
+    KeyCodes codes = key_decoder_feed(input.decoder, byte);
+    take_codes(codes, before, input.fed);
     // The LF of a CR LF belongs to the Enter already taken.
-    if (held_cr && codes.count == 0 && queue_count == 0 && taken_end.load() == before) {
-        taken_end.store(fed);
+    if (held_cr && codes.count == 0 && input.queue_count == 0 && input.taken_end.load() == before) {
+        input.taken_end.store(input.fed);
     }
-    if (key_decoder_holding(decoder)) {
-        deadline_ms = now_ms() + escape_timeout_ms;
+    if (key_decoder_holding(input.decoder)) {
+        input.deadline_ms = now_ms() + escape_timeout_ms;
     }
 }
 
 void finish_sequence()
 {
-    take_codes(key_decoder_finish(decoder), fed, fed);
+    take_codes(key_decoder_finish(input.decoder), input.fed, input.fed);
 }
 
 void make_room()
 {
-    if (raw_head == raw_tail) {
-        raw_head = raw_tail = 0;
-    } else if (raw_tail == raw_capacity && raw_head > 0) {
-        std::memmove(raw, raw + raw_head, raw_tail - raw_head);
-        raw_tail -= raw_head;
-        raw_head = 0;
+    if (input.raw_head == input.raw_tail) {
+        input.raw_head = input.raw_tail = 0;
+    } else if (input.raw_tail == raw_capacity && input.raw_head > 0) {
+        std::memmove(input.raw, input.raw + input.raw_head, input.raw_tail - input.raw_head);
+        input.raw_tail -= input.raw_head;
+        input.raw_head = 0;
     }
 }
 
@@ -110,17 +123,17 @@ void make_room()
 // signal.
 int wait_readable(int timeout_ms)
 {
-    if (timeout_ms != 0 && before_block != nullptr) {
-        before_block();
+    if (timeout_ms != 0 && input.before_block != nullptr) {
+        input.before_block();
     }
-    pollfd p{input_fd, POLLIN, 0};
+    pollfd p{input.fd, POLLIN, 0};
     int n = poll(&p, 1, timeout_ms);
     if (n < 0 && errno == EINTR) {
         return key_interrupted;
     }
     // A wait that fails cannot be waited out: no key can come any more.
     if (n < 0) {
-        at_end = true;
+        input.at_end = true;
         return 1;
     }
     return n > 0 ? 1 : 0;
@@ -129,11 +142,11 @@ int wait_readable(int timeout_ms)
 // Bytes that can be read now, or -1 when the descriptor cannot tell.
 int bytes_available()
 {
-    if (known_waiting > 0) {
-        return known_waiting;
+    if (input.known_waiting > 0) {
+        return input.known_waiting;
     }
     int count = 0;
-    if (regular_file || ioctl(input_fd, FIONREAD, &count) != 0) {
+    if (input.regular_file || ioctl(input.fd, FIONREAD, &count) != 0) {
         return -1;
     }
     return count;
@@ -145,27 +158,26 @@ int bytes_available()
 int read_more()
 {
     make_room();
-    std::size_t room = raw_capacity - raw_tail;
+    std::size_t room = raw_capacity - input.raw_tail;
     if (room == 0) {
         return 1;
     }
-    std::size_t want = regular_file ? room : 1;
+    std::size_t want = input.regular_file ? room : 1;
     // Only a read that would block lets the output waiting for it out; a
     // script's next key is mostly in the pipe already.
-    if (!regular_file && before_block != nullptr && known_waiting == 0) {
+    if (!input.regular_file && input.before_block != nullptr && input.known_waiting == 0) {
         int count = bytes_available();
         if (count > 0) {
-            known_waiting = count;
+            input.known_waiting = count;
         } else {
-            before_block();
+            input.before_block();
         }
     }
     for (;;) {
-        ssize_t n = read(input_fd, raw + raw_tail, want);
+        ssize_t n = read(input.fd, input.raw + input.raw_tail, want);
         if (n > 0) {
-            raw_tail += static_cast<std::size_t>(n);
-            read_total += n;
-            known_waiting = std::max(known_waiting - static_cast<int>(n), 0);
+            input.raw_tail += static_cast<std::size_t>(n);
+            input.known_waiting = std::max(input.known_waiting - static_cast<int>(n), 0);
             return 1;
         }
         if (n < 0 && errno == EINTR) {
@@ -175,14 +187,14 @@ int read_more()
             if (wait_readable(-1) == key_interrupted) {
                 return key_interrupted;
             }
-            if (at_end) {
+            if (input.at_end) {
                 return 0;
             }
             continue;
         }
         // 0, EIO (a hung-up terminal) and every other failure: no key can
         // come any more.
-        at_end = true;
+        input.at_end = true;
         return 0;
     }
 }
@@ -192,29 +204,29 @@ int read_more()
 // key_interrupted on a signal.
 int fill(bool block)
 {
-    while (queue_count == 0) {
-        if (raw_head < raw_tail) {
-            feed(raw[raw_head++]);
+    while (input.queue_count == 0) {
+        if (input.raw_head < input.raw_tail) {
+            feed(input.raw[input.raw_head++]);
             continue;
         }
-        if (at_end) {
-            if (!key_decoder_holding(decoder)) {
+        if (input.at_end) {
+            if (!key_decoder_holding(input.decoder)) {
                 return 0;
             }
             finish_sequence();
             continue;
         }
-        bool holding = key_decoder_holding(decoder);
+        bool holding = key_decoder_holding(input.decoder);
         // A terminal or a pipe may send the rest of a sequence a moment
         // later, or never: a lone Esc takes effect after the same short time
         // from both. A regular file has its next byte at once, or its end.
-        if (holding && !regular_file) {
+        if (holding && !input.regular_file) {
             if (!block) {
                 return 1;
             }
             // Bytes already waiting decide at once, with nothing let out
             // for a wait that does not come.
-            std::int64_t left = deadline_ms - now_ms();
+            std::int64_t left = input.deadline_ms - now_ms();
             int ready = bytes_available() > 0 ? 1 : left > 0 ? wait_readable(static_cast<int>(left)) : 0;
             if (ready == key_interrupted) {
                 return ready;
@@ -233,7 +245,7 @@ int fill(bool block)
             }
             // Every byte gives a key but the LF of a CR LF; read only that
             // one to know, or when the descriptor cannot count its bytes.
-            if (available > 0 && !key_decoder_after_carriage_return(decoder)) {
+            if (available > 0 && !key_decoder_after_carriage_return(input.decoder)) {
                 return 1;
             }
             if (available < 0 && wait_readable(0) != 1) {
@@ -252,21 +264,21 @@ int fill(bool block)
 
 void key_input_open(int fd, KeySource source, int erase_byte)
 {
-    input_fd = fd;
-    decoder = key_decoder_make(source, erase_byte);
-    at_end = false;
-    raw_head = raw_tail = 0;
-    queue_head = queue_count = 0;
-    fed = read_total = 0;
-    known_waiting = 0;
-    before_block = nullptr;
-    taken_end.store(0);
-    given_back.store(false);
+    input.fd = fd;
+    input.decoder = key_decoder_make(source, erase_byte);
+    input.at_end = false;
+    input.raw_head = input.raw_tail = 0;
+    input.queue_head = input.queue_count = 0;
+    input.fed = 0;
+    input.known_waiting = 0;
+    input.before_block = nullptr;
+    input.taken_end.store(0);
+    input.given_back.store(false);
     struct stat info {};
-    regular_file = source == KeySource::script && fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    if (regular_file) {
-        file_start = lseek(fd, 0, SEEK_CUR);
-        regular_file = file_start >= 0;
+    input.regular_file = source == KeySource::script && fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (input.regular_file) {
+        input.file_start = lseek(fd, 0, SEEK_CUR);
+        input.regular_file = input.file_start >= 0;
     }
 }
 
@@ -276,19 +288,19 @@ int key_input_read()
     if (got == key_interrupted) {
         return got;
     }
-    if (queue_count == 0) {
+    if (input.queue_count == 0) {
         return console_end_of_input;
     }
-    QueuedKey key = queue[queue_head];
-    queue_head = (queue_head + 1) % queue_capacity;
-    --queue_count;
-    taken_end.store(key.end);
+    QueuedKey key = input.queue[input.queue_head];
+    input.queue_head = (input.queue_head + 1) % queue_capacity;
+    --input.queue_count;
+    input.taken_end.store(key.end);
     return key.code;
 }
 
 bool key_input_waiting()
 {
-    return queue_count > 0 || fill(false) == 1;
+    return input.queue_count > 0 || fill(false) == 1;
 }
 
 int key_input_wait()
@@ -299,7 +311,7 @@ int key_input_wait()
         if (fill(false) == 1) {
             return 1;
         }
-        if (at_end) {
+        if (input.at_end) {
             return 0;
         }
         int ready = wait_readable(-1);
@@ -316,23 +328,24 @@ int key_input_wait()
 
 void key_input_before_block(void (*hook)())
 {
-    before_block = hook;
+    input.before_block = hook;
 }
 
 bool key_input_bytes_waiting()
 {
-    return queue_count > 0 || raw_head < raw_tail || key_decoder_holding(decoder) || wait_readable(0) == 1;
+    return input.queue_count > 0 || input.raw_head < input.raw_tail || key_decoder_holding(input.decoder) ||
+           wait_readable(0) == 1;
 }
 
 bool key_input_idle()
 {
-    return queue_count == 0 && raw_head == raw_tail && !key_decoder_holding(decoder);
+    return input.queue_count == 0 && input.raw_head == input.raw_tail && !key_decoder_holding(input.decoder);
 }
 
 bool key_input_take_cursor_report(int timeout_ms, int& row, int& column)
 {
     std::int64_t deadline = now_ms() + timeout_ms;
-    while (!at_end) {
+    while (!input.at_end) {
         std::int64_t left = deadline - now_ms();
         if (left <= 0) {
             return false;
@@ -345,23 +358,23 @@ bool key_input_take_cursor_report(int timeout_ms, int& row, int& column)
             return false;
         }
         make_room();
-        if (raw_tail == raw_capacity) {
+        if (input.raw_tail == raw_capacity) {
             return false;
         }
-        std::size_t last = raw_tail;
-        if (read_more() != 1 || raw_tail == last) {
+        std::size_t last = input.raw_tail;
+        if (read_more() != 1 || input.raw_tail == last) {
             continue;
         }
-        if (raw[last] != 'R') {
+        if (input.raw[last] != 'R') {
             continue;
         }
-        CursorReport report = find_cursor_report(raw + raw_head, raw_tail - raw_head);
+        CursorReport report = find_cursor_report(input.raw + input.raw_head, input.raw_tail - input.raw_head);
         if (!report.found) {
             continue;
         }
-        std::size_t start = raw_head + report.start;
-        std::memmove(raw + start, raw + start + report.length, raw_tail - start - report.length);
-        raw_tail -= report.length;
+        std::size_t start = input.raw_head + report.start;
+        std::memmove(input.raw + start, input.raw + start + report.length, input.raw_tail - start - report.length);
+        input.raw_tail -= report.length;
         row = report.row;
         column = report.column;
         return true;
@@ -371,10 +384,10 @@ bool key_input_take_cursor_report(int timeout_ms, int& row, int& column)
 
 void key_input_give_back()
 {
-    if (!regular_file || given_back.exchange(true)) {
+    if (!input.regular_file || input.given_back.exchange(true)) {
         return;
     }
     // The LF of a CR LF joins its Enter only once the next key is read, as
     // from a pipe, so both leave the same bytes for the next reader.
-    lseek(input_fd, file_start + static_cast<off_t>(taken_end.load()), SEEK_SET);
+    lseek(input.fd, input.file_start + static_cast<off_t>(input.taken_end.load()), SEEK_SET);
 }

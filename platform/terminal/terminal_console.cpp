@@ -1,201 +1,39 @@
-// The console services on a POSIX terminal, or on a pipe or a file.
+// Start and end of a run on a POSIX terminal, a pipe or a file, and the
+// cursor position the terminal reports at the start.
 #include "platform/console.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <ctime>
 #include <string>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
-#if defined(__linux__)
-#include <linux/kd.h>
-#endif
-
 #include "platform/terminal/cursor_report.h"
-#include "platform/terminal/glyph_encoding.h"
 #include "platform/terminal/key_input.h"
 #include "platform/terminal/output_channel.h"
-#include "platform/terminal/screen_output.h"
 #include "platform/terminal/signal_guard.h"
-#include "platform/terminal/speaker.h"
+#include "platform/terminal/terminal_console_state.h"
+#include "platform/terminal/terminal_device.h"
 #include "platform/terminal/terminal_mode.h"
+
+namespace terminal_console {
+
+bool keyboard_is_terminal = false;
+bool screen_is_terminal = false;
+ScreenOutput screen = screen_make(OutputKind::transcript, GlyphSet::ascii, 0, 0);
+Speaker sound = speaker_make(ToneStyle::silent);
+CursorSync cursor;
+DeferredFlush flushing;
 
 namespace {
 
-constexpr int keyboard_fd = 0;
-constexpr int screen_fd = 1;
-
-// A terminal answers the position query at once; one that has not in this
-// time is taken to have none.
-constexpr int cursor_query_timeout_ms = 200;
-
 bool started = false;
 bool finished = false;
-bool keyboard_is_terminal = false;
-bool screen_is_terminal = false;
-bool cursor_known = false;
-bool cursor_resync = false;
-ScreenOutput screen = screen_make(OutputKind::transcript, GlyphSet::ascii, 0, 0);
-Speaker sound = speaker_make(ToneStyle::silent);
-bool restore_tones_added = false;
-// With a script for keys and a pipe or a file for the screen, a flush
-// asked for waits for the next line end, or for the moment the program
-// would block or sleep: so a prompt and the answer echoed behind it leave
-// in one write, and a reader at the other end still gets the prompt
-// before it is waited on. For a person at the keyboard it goes at once.
-bool flush_due = false;
-bool flush_deferred = false;
 
-// Writes out everything the screen shows that has not gone out yet.
-void flush_output()
+void place_cursor(CursorPlacement placement)
 {
-    screen_send_row(screen, output_hold());
-    output_release();
-    output_flush();
-}
-
-void flush_if_due()
-{
-    if (!flush_due) {
-        return;
-    }
-    flush_due = false;
-    flush_output();
-}
-
-void terminal_size(int& columns, int& rows)
-{
-    winsize size{};
-    if (ioctl(screen_fd, TIOCGWINSZ, &size) == 0) {
-        columns = size.ws_col;
-        rows = size.ws_row;
-    } else {
-        columns = rows = 0;
-    }
-}
-
-// Only a Linux virtual terminal answers the keyboard-type request.
-bool on_linux_console()
-{
-#if defined(KDGKBTYPE)
-    char type = 0;
-    return ioctl(screen_fd, KDGKBTYPE, &type) == 0;
-#else
-    return false;
-#endif
-}
-
-void send_cursor_query()
-{
-    std::string& out = output_hold();
-    out += cursor_position_query;
-    output_release();
-    flush_output();
-}
-
-// Asks the terminal again where the cursor stands, after a resize or a
-// continue. Without an answer the tracked position stands, already kept on
-// the screen by the resize.
-void query_cursor()
-{
-    send_cursor_query();
-    int row = 0;
-    int column = 0;
-    if (key_input_take_cursor_report(cursor_query_timeout_ms, row, column)) {
-        screen_place_cursor(screen, column, row);
-        cursor_known = true;
-    }
-}
-
-// The query at start is answered while the title and the first prompt go
-// out: the cursor is tracked from column 1 of row 1 meanwhile, and the
-// answer, where it stood before them, is added when a position is first
-// needed. Without an answer the cursor is taken to have started in column
-// 1 of the bottom row, where a shell's prompt most often leaves it; cursor
-// moves are relative, so a wrong row only shifts the reported row. After
-// the first line end the column is exact; the terminal itself wrapped the
-// start's row wherever it ran past the last column.
-bool answer_pending = false;
-bool column_exact = false;
-// Cells written on the start's row before its first line end.
-int start_row_cells = 0;
-
-void take_pending_answer()
-{
-    if (!answer_pending) {
-        return;
-    }
-    answer_pending = false;
-    int row = 0;
-    int column = 0;
-    if (!key_input_take_cursor_report(cursor_query_timeout_ms, row, column)) {
-        screen_place_cursor(screen, screen.column, screen.rows);
-        return;
-    }
-    cursor_known = true;
-    // From the start of the start's row to the last cell written on it.
-    const int cells = column - 1 + (column_exact ? start_row_cells : screen.column - 1);
-    const int wraps = cells > 0 ? (cells - 1) / screen.columns : 0;
-    if (column_exact) {
-        screen_place_cursor(screen, screen.column, std::min(row + wraps + screen.row - 1, screen.rows));
-    } else if (cells > 0 && cells % screen.columns == 0) {
-        // The last character stands in the last column: the wrap that the
-        // screen makes at once is still to be made.
-        screen_place_cursor(screen, screen.columns, std::min(row + wraps, screen.rows));
-        screen_line_end(screen, output_hold());
-        output_release();
+    screen_place_cursor(screen, placement.column, placement.row);
+    if (placement.wrap_due) {
+        line_end();
         flush_output();
-    } else {
-        screen_place_cursor(screen, cells % screen.columns + 1, std::min(row + wraps, screen.rows));
-    }
-}
-
-// Loading the locale costs as much as the rest of a terminal's start-up,
-// and the codes 32 to 126 look the same in every glyph set; so there the
-// set is chosen when the first other code is written. A pipe or a file
-// has it from the start.
-bool glyphs_chosen = false;
-
-void choose_glyphs_now()
-{
-    glyphs_chosen = true;
-    bool utf8 = locale_is_utf8();
-    if (screen.kind == OutputKind::terminal) {
-        screen.glyphs = utf8 ? GlyphSet::utf8 : GlyphSet::dec_graphics;
-        if (!utf8) {
-            terminal_mode_add_restore_bytes(screen_fd, "\x1b(B");
-        }
-    } else {
-        // A dumb terminal has no line-drawing set to switch to.
-        screen.glyphs = utf8 ? GlyphSet::utf8 : GlyphSet::ascii;
-    }
-}
-
-void choose_glyphs(std::string_view chars)
-{
-    if (glyphs_chosen) {
-        return;
-    }
-    if (std::all_of(chars.begin(), chars.end(), [](char c) { return c >= 32 && c <= 126; })) {
-        return;
-    }
-    choose_glyphs_now();
-}
-
-void take_signal_notes()
-{
-    if (signal_guard_take_resize()) {
-        int columns = 0;
-        int rows = 0;
-        terminal_size(columns, rows);
-        screen_resize(screen, columns, rows);
-        cursor_resync = keyboard_is_terminal;
-    }
-    if (signal_guard_take_resume()) {
-        cursor_resync = keyboard_is_terminal && screen_is_terminal;
     }
 }
 
@@ -211,36 +49,6 @@ void take_signal_notes()
     _exit(1);
 }
 
-// Continued in the background, the job waits stopped until it is in the
-// foreground again, as any job that touches its terminal. The foreground
-// is noted as the process is continued, so a write costs no system call.
-void await_foreground()
-{
-    if (!terminal_mode_in_foreground() && !terminal_mode_wait_for_foreground(keyboard_fd)) {
-        not_in_foreground();
-    }
-}
-
-// Before the program blocks for a key: the screen shows everything, and the
-// cursor is asked for again after a resize or a stop. A resize or a stop is
-// taken here only, between keys, so that the row an echo starts on and the
-// row it ends on are told by the same screen.
-void before_key_wait()
-{
-    await_foreground();
-    take_pending_answer();
-    take_signal_notes();
-    if (cursor_resync && screen.kind == OutputKind::terminal && key_input_idle()) {
-        cursor_resync = false;
-        query_cursor();
-    }
-    // A person watches the output even when it is not the terminal
-    // (cubrix | tee log).
-    if (screen_is_terminal || keyboard_is_terminal) {
-        flush_output();
-    }
-}
-
 // The end of a run that can still write: the shell's prompt gets a row of
 // its own, and a transcript ends with a line end as a text file does.
 void finish()
@@ -253,8 +61,7 @@ void finish()
     // tells the column the run ends in.
     take_pending_answer();
     if (screen.column != 1) {
-        screen_line_end(screen, output_hold());
-        output_release();
+        line_end();
     }
     flush_output();
     key_input_give_back();
@@ -275,6 +82,8 @@ void finish()
     _exit(1);
 }
 
+}  // namespace
+
 void ensure_started()
 {
     if (!started) {
@@ -282,29 +91,60 @@ void ensure_started()
     }
 }
 
-void sleep_ms(int milliseconds)
+void flush_output()
 {
-    timespec wake{};
-    clock_gettime(CLOCK_MONOTONIC, &wake);
-    wake.tv_sec += milliseconds / 1000;
-    wake.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000L;
-    if (wake.tv_nsec >= 1000000000L) {
-        wake.tv_nsec -= 1000000000L;
-        ++wake.tv_sec;
-    }
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
+    screen_send_row(screen, output_hold());
+    output_release();
+    output_flush();
+}
+
+void flush_if_due()
+{
+    if (deferred_flush_take_due(flushing)) {
+        flush_output();
     }
 }
 
-// TERM=dumb: a terminal that shows escape sequences as garbage (an
-// editor's shell buffer, some consoles).
-bool terminal_is_dumb()
+void line_end()
 {
-    const char* term = std::getenv("TERM");
-    return term != nullptr && std::strcmp(term, "dumb") == 0;
+    screen_line_end(screen, output_hold());
+    output_release();
 }
 
-}  // namespace
+void send_cursor_query()
+{
+    output_hold() += cursor_position_query;
+    output_release();
+    flush_output();
+}
+
+void take_pending_answer()
+{
+    if (!cursor.answer_pending) {
+        return;
+    }
+    cursor.answer_pending = false;
+    int row = 0;
+    int column = 0;
+    if (key_input_take_cursor_report(cursor_query_timeout_ms, row, column)) {
+        place_cursor(cursor_sync_answered(cursor, row, column, screen.column, screen.row, screen.columns, screen.rows));
+    } else {
+        place_cursor(cursor_sync_unanswered(screen.column, screen.rows));
+    }
+}
+
+// The foreground is noted as the process is continued, so a write costs no
+// system call.
+void await_foreground()
+{
+    if (!terminal_mode_in_foreground() && !terminal_mode_wait_for_foreground(keyboard_fd)) {
+        not_in_foreground();
+    }
+}
+
+}  // namespace terminal_console
+
+using namespace terminal_console;
 
 void console_start()
 {
@@ -314,7 +154,7 @@ void console_start()
     started = true;
     keyboard_is_terminal = isatty(keyboard_fd) == 1;
     screen_is_terminal = isatty(screen_fd) == 1;
-    const bool dumb = screen_is_terminal && terminal_is_dumb();
+    const bool dumb = screen_is_terminal && terminal_device_is_dumb();
     // Started in the background: the snapshot must be of the settings the
     // terminal has once it is this job's.
     if (keyboard_is_terminal && !terminal_mode_wait_for_foreground(keyboard_fd)) {
@@ -333,17 +173,18 @@ void console_start()
     if (keyboard_is_terminal && screen_is_terminal) {
         output_before_write(await_foreground);
     }
-    flush_deferred = !screen_is_terminal && !keyboard_is_terminal;
-    if (flush_deferred) {
+    flushing = deferred_flush_make(keyboard_is_terminal, screen_is_terminal);
+    if (flushing.deferred) {
         key_input_before_block(flush_if_due);
     }
 
     if (screen_is_terminal) {
         int columns = 0;
         int rows = 0;
-        terminal_size(columns, rows);
+        terminal_device_size(screen_fd, columns, rows);
         screen = screen_make(dumb ? OutputKind::dumb_terminal : OutputKind::terminal, GlyphSet::utf8, columns, rows);
-        sound = speaker_make(!dumb && on_linux_console() ? ToneStyle::linux_console : ToneStyle::bell);
+        const bool linux_console = !dumb && terminal_device_is_linux_console(screen_fd);
+        sound = speaker_make(linux_console ? ToneStyle::linux_console : ToneStyle::bell);
     } else {
         screen = screen_make(OutputKind::transcript, GlyphSet::utf8, default_screen_columns, default_screen_rows);
         choose_glyphs_now();
@@ -355,168 +196,11 @@ void console_start()
 
     if (keyboard_is_terminal && screen.kind == OutputKind::terminal) {
         send_cursor_query();
-        answer_pending = true;
+        cursor.answer_pending = true;
         screen_place_cursor(screen, 1, 1);
     } else if (screen_is_terminal) {
         screen_place_cursor(screen, 1, screen.rows);
     }
-}
-
-void console_write(std::string_view chars)
-{
-    ensure_started();
-    choose_glyphs(chars);
-    bool row_ended = screen_write(screen, chars, output_hold());
-    output_release();
-    column_exact |= row_ended;
-    if (row_ended) {
-        output_flush();
-    }
-}
-
-void console_write_char(unsigned char code)
-{
-    console_write(std::string_view(reinterpret_cast<const char*>(&code), 1));
-}
-
-void console_line_end()
-{
-    ensure_started();
-    if (!column_exact) {
-        start_row_cells = screen.column - 1;
-    }
-    screen_line_end(screen, output_hold());
-    output_release();
-    column_exact = true;
-    flush_due = false;
-    output_flush();
-}
-
-void console_flush()
-{
-    ensure_started();
-    if (flush_deferred) {
-        flush_due = true;
-    } else {
-        flush_output();
-    }
-}
-
-int console_read_key()
-{
-    ensure_started();
-    for (;;) {
-        before_key_wait();
-        int key = key_input_read();
-        if (key != key_interrupted) {
-            return key;
-        }
-    }
-}
-
-bool console_key_waiting()
-{
-    ensure_started();
-    // Nothing at all has come yet, so no key either; else the answer to
-    // the start's query must be told apart from the keys first.
-    if (answer_pending && !key_input_bytes_waiting()) {
-        return false;
-    }
-    take_pending_answer();
-    return key_input_waiting();
-}
-
-bool console_wait_for_key()
-{
-    ensure_started();
-    for (;;) {
-        before_key_wait();
-        int got = key_input_wait();
-        if (got != key_interrupted) {
-            return got == 1;
-        }
-    }
-}
-
-bool console_input_is_keyboard()
-{
-    ensure_started();
-    return keyboard_is_terminal;
-}
-
-int console_cursor_column()
-{
-    ensure_started();
-    if (!column_exact) {
-        take_pending_answer();
-    }
-    return screen.column;
-}
-
-int console_cursor_row()
-{
-    ensure_started();
-    take_pending_answer();
-    return screen.row;
-}
-
-void console_move_cursor(int column, int row)
-{
-    ensure_started();
-    take_pending_answer();
-    screen_move_cursor(screen, column, row, output_hold());
-    output_release();
-}
-
-void console_clear_to_end_of_row()
-{
-    ensure_started();
-    screen_clear_to_end_of_row(screen, output_hold());
-    output_release();
-}
-
-void console_tone(int hertz)
-{
-    ensure_started();
-    std::string& out = output_hold();
-    // The bell rings once what stands before it is shown.
-    if (screen.kind == OutputKind::dumb_terminal) {
-        screen_send_row(screen, out);
-    }
-    speaker_tone(sound, hertz, out);
-    output_release();
-}
-
-void console_speaker_off()
-{
-    ensure_started();
-    speaker_off(sound);
-}
-
-void console_wait(int milliseconds)
-{
-    ensure_started();
-    std::string& out = output_hold();
-    std::size_t before = out.size();
-    bool sleep = speaker_wait(sound, milliseconds, out);
-    bool sounded = out.size() != before;
-    output_release();
-    if (sounded && !restore_tones_added) {
-        restore_tones_added = true;
-        terminal_mode_add_restore_bytes(screen_fd, speaker_restore_bytes(sound.style));
-    }
-    if (screen_is_terminal) {
-        flush_output();
-    }
-    if (sleep) {
-        flush_if_due();
-        sleep_ms(milliseconds);
-    }
-}
-
-std::uint32_t console_clock()
-{
-    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(std::time(nullptr)));
 }
 
 void console_exit(std::int16_t exit_code)
@@ -525,19 +209,3 @@ void console_exit(std::int16_t exit_code)
     finish();
     std::exit(exit_code);
 }
-
-// A terminal has no mouse service.
-std::int16_t mouse_reset()
-{
-    return 0;
-}
-
-void mouse_hide_pointer() {}
-
-std::uint16_t mouse_button_state()
-{
-    return 0;
-}
-
-// No button can ever be held, so there is nothing to wait for.
-void mouse_wait_for_event() {}

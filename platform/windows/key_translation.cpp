@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/windows/code_page_437.h"
+#include "platform/code_page_437.h"
 
 namespace windows_console {
 namespace {
@@ -100,7 +100,7 @@ void append_key_codes(const KeyEvent& event, std::string& codes)
     // A character typed as Alt and keypad digits arrives on the release of Alt.
     if (!event.key_down) {
         if (event.virtual_key == vk::menu && event.character != 0) {
-            const int code = unicode_to_cp437(event.character);
+            const int code = code_page_437_code(event.character);
             if (code >= 0) {
                 append_repeated(codes, event, code, -1);
             }
@@ -122,7 +122,7 @@ void append_key_codes(const KeyEvent& event, std::string& codes)
         if (alt && !ctrl) {
             return;
         }
-        const int code = unicode_to_cp437(event.character);
+        const int code = code_page_437_code(event.character);
         if (code >= 0) {
             append_repeated(codes, event, code, -1);
         }

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/windows/transcript.h"
+#include "platform/screen_output.h"
 
 namespace windows_console {
 
@@ -16,7 +16,10 @@ extern HANDLE output_handle;
 // a transcript.
 extern bool input_is_console;
 extern bool output_is_console;
-extern Transcript transcript;
+// The screen that a redirected output is a plain transcript of, and the
+// transcript's bytes not written out yet.
+extern ScreenOutput transcript;
+extern std::string transcript_bytes;
 
 // Key codes taken from the input and not yet delivered, oldest first.
 extern std::string waiting_codes;
@@ -28,8 +31,11 @@ extern DWORD mouse_buttons;
 // the input has ended.
 bool take_input(bool block);
 
-// Writes out what the transcript holds. Program thread only.
+// Writes out the transcript's bytes. Program thread only.
 void write_out_transcript();
+// The same with the cursor's row as the screen shows it so far: for a
+// flush and at the end of the run. Program thread only.
+void flush_transcript();
 // Puts the console modes back as console_start found them; safe from any
 // thread and more than once.
 void give_console_modes_back();

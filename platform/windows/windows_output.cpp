@@ -2,8 +2,8 @@
 // when the output is the console, else a plain transcript.
 #include <string>
 
+#include "platform/code_page_437.h"
 #include "platform/console.h"
-#include "platform/windows/code_page_437.h"
 #include "platform/windows/windows_console_state.h"
 
 using namespace windows_console;
@@ -40,8 +40,8 @@ void console_write(std::string_view chars)
         return;
     }
     if (!output_is_console) {
-        transcript_write(transcript, chars);
-        if (transcript.pending.size() >= transcript_buffer_size) {
+        screen_write(transcript, chars, transcript_bytes);
+        if (transcript_bytes.size() >= transcript_buffer_size) {
             write_out_transcript();
         }
         return;
@@ -54,7 +54,8 @@ void console_write(std::string_view chars)
         if (code == '\n') {
             wide += L"\r\n";
         } else {
-            wide += static_cast<wchar_t>(cp437_to_unicode(code));
+            // The console acts on the other controls itself.
+            wide += static_cast<wchar_t>(code < 127 ? char32_t{code} : code_page_437_glyph(code));
         }
     }
     write_wide(wide);
@@ -69,7 +70,7 @@ void console_write_char(unsigned char code)
 void console_line_end()
 {
     if (!output_is_console) {
-        transcript_line_end(transcript);
+        screen_line_end(transcript, transcript_bytes);
         write_out_transcript();
         return;
     }
@@ -78,7 +79,7 @@ void console_line_end()
 
 void console_flush()
 {
-    write_out_transcript();
+    flush_transcript();
 }
 
 int console_cursor_column()
@@ -102,7 +103,7 @@ int console_cursor_row()
 void console_move_cursor(int column, int row)
 {
     if (!output_is_console) {
-        transcript_move(transcript, column, row);
+        screen_move_cursor(transcript, column, row, transcript_bytes);
         return;
     }
     CONSOLE_SCREEN_BUFFER_INFO info;
@@ -118,6 +119,7 @@ void console_move_cursor(int column, int row)
 void console_clear_to_end_of_row()
 {
     if (!output_is_console) {
+        screen_clear_to_end_of_row(transcript, transcript_bytes);
         return;
     }
     CONSOLE_SCREEN_BUFFER_INFO info;

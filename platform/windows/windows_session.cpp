@@ -13,7 +13,9 @@ HANDLE input_handle = INVALID_HANDLE_VALUE;
 HANDLE output_handle = INVALID_HANDLE_VALUE;
 bool input_is_console = false;
 bool output_is_console = false;
-Transcript transcript;
+ScreenOutput transcript =
+    screen_make(OutputKind::transcript, GlyphSet::ascii, default_screen_columns, default_screen_rows);
+std::string transcript_bytes;
 
 namespace {
 
@@ -23,7 +25,7 @@ std::atomic<bool> modes_changed{false};
 
 void give_console_back_at_exit()
 {
-    write_out_transcript();
+    flush_transcript();
     give_console_modes_back();
 }
 
@@ -80,11 +82,11 @@ void give_console_modes_back()
 
 void write_out_transcript()
 {
-    if (output_is_console || transcript.pending.empty()) {
+    if (output_is_console || transcript_bytes.empty()) {
         return;
     }
-    const char* next = transcript.pending.data();
-    std::size_t left = transcript.pending.size();
+    const char* next = transcript_bytes.data();
+    std::size_t left = transcript_bytes.size();
     while (left > 0) {
         DWORD written = 0;
         const auto chunk = static_cast<DWORD>(left < 65536 ? left : 65536);
@@ -94,7 +96,16 @@ void write_out_transcript()
         next += written;
         left -= written;
     }
-    transcript.pending.clear();
+    transcript_bytes.clear();
+}
+
+void flush_transcript()
+{
+    if (output_is_console) {
+        return;
+    }
+    screen_send_row(transcript, transcript_bytes);
+    write_out_transcript();
 }
 
 }  // namespace windows_console
@@ -129,7 +140,9 @@ void console_start()
         legacy &= ~static_cast<DWORD>(ENABLE_VIRTUAL_TERMINAL_PROCESSING | DISABLE_NEWLINE_AUTO_RETURN);
         SetConsoleMode(output_handle, legacy);
     } else {
-        transcript.utf8 = GetConsoleOutputCP() == CP_UTF8;
+        // Box characters as UTF-8, else as ASCII stand-ins.
+        transcript.glyphs = GetConsoleOutputCP() == CP_UTF8 ? GlyphSet::utf8 : GlyphSet::ascii;
+        transcript.crlf_transcript = true;
     }
     modes_changed = input_is_console || output_is_console;
 
@@ -139,7 +152,7 @@ void console_start()
 
 void console_exit(std::int16_t exit_code)
 {
-    write_out_transcript();
+    flush_transcript();
     give_console_modes_back();
     std::exit(exit_code);
 }

@@ -1,4 +1,4 @@
-#include "platform/terminal/glyph_encoding.h"
+#include "platform/glyph_encoding.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "platform/terminal/screen_output.h"
+#include "platform/screen_output.h"
 
 #include <string>
 
@@ -256,6 +256,100 @@ TEST(ScreenOutputTest, WholeStringWritesAsItsCharactersOneByOne)
             }
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A transcript with CR LF line ends, as the Windows console writes one: the
+// same rows as the screen shows them.
+struct CrLfTranscript : Screen {
+    explicit CrLfTranscript(GlyphSet glyphs = GlyphSet::ascii) : Screen(OutputKind::transcript)
+    {
+        screen.glyphs = glyphs;
+        screen.crlf_transcript = true;
+    }
+};
+
+TEST(CrLfTranscriptTest, LineEndsAreCrLfAndMoveTheCursor)
+{
+    CrLfTranscript p;
+    p.write("ab");
+    EXPECT_EQ(p.screen.column, 3);
+    screen_line_end(p.screen, p.out);
+    p.write("c\nd");
+    EXPECT_EQ(p.take(), "ab\r\nc\r\nd");
+    EXPECT_EQ(p.screen.column, 2);
+    EXPECT_EQ(p.screen.row, 3);
+}
+
+TEST(CrLfTranscriptTest, TheLastColumnWrapsAtOnceOntoARowOfItsOwn)
+{
+    CrLfTranscript p;
+    p.write(std::string(79, 'x'));
+    EXPECT_EQ(p.screen.column, 80);
+    EXPECT_EQ(p.screen.row, 1);
+    EXPECT_TRUE(p.write("y"));
+    EXPECT_EQ(p.screen.column, 1);
+    EXPECT_EQ(p.screen.row, 2);
+    EXPECT_EQ(p.take(), std::string(79, 'x') + "y\r\n");
+}
+
+// A move to the right lands the text in its column; a move back writes
+// over the row; a move to another row ends the row, which a file cannot
+// go back to.
+TEST(CrLfTranscriptTest, MovesLandTheTextWhereTheScreenShowsIt)
+{
+    CrLfTranscript p;
+    screen_line_end(p.screen, p.out);
+    screen_move_cursor(p.screen, 23, 2, p.out);
+    p.write("\xc0\xc4\xc4[Invalid character]");
+    EXPECT_EQ(p.screen.column, 45);
+    EXPECT_EQ(p.take(), "\r\n" + std::string(22, ' ') + "+--[Invalid character]");
+
+    screen_move_cursor(p.screen, 10, 2, p.out);
+    EXPECT_EQ(p.screen.column, 10);
+    EXPECT_EQ(p.take(), "");
+    screen_move_cursor(p.screen, 20, 5, p.out);
+    EXPECT_EQ(p.screen.row, 5);
+    EXPECT_EQ(p.screen.column, 20);
+    EXPECT_EQ(p.take(), "\r\n");
+}
+
+TEST(CrLfTranscriptTest, PositionsOffTheScreenAreNotApplied)
+{
+    CrLfTranscript p;
+    p.write("abc");
+    for (const auto& [column, row] : {std::pair{0, 1}, {81, 1}, {5, 0}, {-3, -3}, {5, 26}}) {
+        screen_move_cursor(p.screen, column, row, p.out);
+        EXPECT_EQ(p.screen.column, 4) << column << "," << row;
+        EXPECT_EQ(p.screen.row, 1) << column << "," << row;
+    }
+    EXPECT_EQ(p.take(), "abc");
+}
+
+// What an echo erased before the row went out never reaches the file.
+TEST(CrLfTranscriptTest, ErasedCharactersLeaveNoTrace)
+{
+    CrLfTranscript p;
+    p.write("Sides: 34");
+    screen_move_cursor(p.screen, 8, 1, p.out);
+    screen_clear_to_end_of_row(p.screen, p.out);
+    p.write("3");
+    screen_line_end(p.screen, p.out);
+    EXPECT_EQ(p.take(), "Sides: 3\r\n");
+}
+
+TEST(CrLfTranscriptTest, BoxCharactersFollowTheEncoding)
+{
+    CrLfTranscript utf8(GlyphSet::utf8);
+    utf8.write("\xc4\xd9");
+    EXPECT_EQ(utf8.take(), "\xe2\x94\x80\xe2\x94\x98");
+    EXPECT_EQ(utf8.screen.column, 3);
+    CrLfTranscript ascii;
+    ascii.write("\xc4\xd9");
+    EXPECT_EQ(ascii.take(), "-+");
 }
 
 }  // namespace

@@ -1,10 +1,6 @@
-#include "platform/terminal/glyph_encoding.h"
+#include "platform/glyph_encoding.h"
 
 #include "platform/code_page_437.h"
-
-#include <cstring>
-#include <langinfo.h>
-#include <locale.h>
 
 namespace {
 
@@ -59,16 +55,4 @@ void append_glyph(std::string& out, unsigned char code, GlyphSet set)
         return;
     case GlyphSet::ascii: out += code_page_437_ascii(code); return;
     }
-}
-
-bool locale_is_utf8()
-{
-    locale_t user = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-    if (user == static_cast<locale_t>(0)) {
-        return false;
-    }
-    const char* codeset = nl_langinfo_l(CODESET, user);
-    bool utf8 = codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
-    freelocale(user);
-    return utf8;
 }

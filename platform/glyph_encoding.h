@@ -5,7 +5,7 @@
 #include <string>
 
 enum class GlyphSet : unsigned char {
-    utf8,          // the locale's character set is UTF-8
+    utf8,          // the output's character set is UTF-8
     dec_graphics,  // a terminal in another encoding: its line-drawing set
     ascii,         // a transcript in another encoding
 };
@@ -13,6 +13,3 @@ enum class GlyphSet : unsigned char {
 // Appends the bytes of the character; the codes 32 to 126 are themselves
 // in every set. A character with no likeness in the set becomes '?'.
 void append_glyph(std::string& out, unsigned char code, GlyphSet set);
-
-// The character set of the user's locale is UTF-8.
-bool locale_is_utf8();

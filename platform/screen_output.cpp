@@ -1,4 +1,4 @@
-#include "platform/terminal/screen_output.h"
+#include "platform/screen_output.h"
 
 #include <algorithm>
 
@@ -40,7 +40,7 @@ void next_row(ScreenOutput& s, std::string& out)
     }
     // CR LF rather than LF alone: CR also ends a terminal's pending wrap,
     // and the result does not depend on the terminal's ONLCR setting.
-    out += s.kind == OutputKind::transcript ? "\n" : "\r\n";
+    out += s.kind == OutputKind::transcript && !s.crlf_transcript ? "\n" : "\r\n";
     s.column = 1;
     if (s.row < s.rows) {
         ++s.row;
@@ -79,7 +79,7 @@ void write_glyph(ScreenOutput& s, unsigned char code, std::string& out, bool& en
 
 ScreenOutput screen_make(OutputKind kind, GlyphSet glyphs, int columns, int rows)
 {
-    ScreenOutput s{kind, glyphs, default_screen_columns, default_screen_rows, 1, 1, {}};
+    ScreenOutput s{kind, glyphs, default_screen_columns, default_screen_rows, 1, 1, {}, false};
     screen_resize(s, columns, rows);
     return s;
 }

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/terminal/glyph_encoding.h"
-#include "platform/terminal/plain_row.h"
+#include "platform/glyph_encoding.h"
+#include "platform/plain_row.h"
 
 enum class OutputKind : unsigned char {
     terminal,       // escape sequences move the cursor and clear
@@ -27,6 +27,9 @@ struct ScreenOutput {
     // The cursor's row on a dumb terminal or a transcript: sent when the
     // row ends, and whenever screen_send_row asks.
     PlainRow plain;
+    // A transcript's line end is CR LF, as in a Windows text file, instead
+    // of LF; a terminal's is CR LF always.
+    bool crlf_transcript = false;
 };
 
 inline constexpr int default_screen_columns = 80;

@@ -1,4 +1,4 @@
-#include "platform/terminal/plain_row.h"
+#include "platform/plain_row.h"
 
 #include <algorithm>
 

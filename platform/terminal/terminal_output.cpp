@@ -1,0 +1,98 @@
+// The standard output stream and the cursor on a terminal, a pipe or a
+// file, drawn from the screen model.
+#include <string>
+
+#include "platform/console.h"
+#include "platform/terminal/glyph_choice.h"
+#include "platform/terminal/locale_charset.h"
+#include "platform/terminal/output_channel.h"
+#include "platform/terminal/terminal_console_state.h"
+#include "platform/terminal/terminal_mode.h"
+
+namespace terminal_console {
+
+namespace {
+
+GlyphChoice glyph_choice;
+
+}  // namespace
+
+void choose_glyphs_now()
+{
+    screen.glyphs = glyph_choice_make(glyph_choice, screen.kind, locale_is_utf8());
+    // The terminal is left in its own character set whatever happens.
+    if (screen.glyphs == GlyphSet::dec_graphics) {
+        terminal_mode_add_restore_bytes(screen_fd, "\x1b(B");
+    }
+}
+
+}  // namespace terminal_console
+
+using namespace terminal_console;
+
+void console_write(std::string_view chars)
+{
+    ensure_started();
+    if (glyph_choice_due(glyph_choice, chars)) {
+        choose_glyphs_now();
+    }
+    const bool row_ended = screen_write(screen, chars, output_hold());
+    output_release();
+    cursor_sync_wrote(cursor, row_ended);
+    if (row_ended) {
+        output_flush();
+    }
+}
+
+void console_write_char(unsigned char code)
+{
+    console_write(std::string_view(reinterpret_cast<const char*>(&code), 1));
+}
+
+void console_line_end()
+{
+    ensure_started();
+    cursor_sync_line_end(cursor, screen.column);
+    line_end();
+    deferred_flush_line_end(flushing);
+    output_flush();
+}
+
+void console_flush()
+{
+    ensure_started();
+    if (deferred_flush_asked(flushing)) {
+        flush_output();
+    }
+}
+
+int console_cursor_column()
+{
+    ensure_started();
+    if (!cursor.column_exact) {
+        take_pending_answer();
+    }
+    return screen.column;
+}
+
+int console_cursor_row()
+{
+    ensure_started();
+    take_pending_answer();
+    return screen.row;
+}
+
+void console_move_cursor(int column, int row)
+{
+    ensure_started();
+    take_pending_answer();
+    screen_move_cursor(screen, column, row, output_hold());
+    output_release();
+}
+
+void console_clear_to_end_of_row()
+{
+    ensure_started();
+    screen_clear_to_end_of_row(screen, output_hold());
+    output_release();
+}

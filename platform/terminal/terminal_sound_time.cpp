@@ -1,0 +1,61 @@
+// The speaker, the waits and the clock on a terminal, a pipe or a file.
+#include <ctime>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/terminal/output_channel.h"
+#include "platform/terminal/terminal_console_state.h"
+#include "platform/terminal/terminal_device.h"
+#include "platform/terminal/terminal_mode.h"
+
+using namespace terminal_console;
+
+namespace {
+
+bool restore_tones_added = false;
+
+}  // namespace
+
+void console_tone(int hertz)
+{
+    ensure_started();
+    std::string& out = output_hold();
+    // The bell rings once what stands before it is shown.
+    if (screen.kind == OutputKind::dumb_terminal) {
+        screen_send_row(screen, out);
+    }
+    speaker_tone(sound, hertz, out);
+    output_release();
+}
+
+void console_speaker_off()
+{
+    ensure_started();
+    speaker_off(sound);
+}
+
+void console_wait(int milliseconds)
+{
+    ensure_started();
+    std::string& out = output_hold();
+    const std::size_t before = out.size();
+    const bool sleep = speaker_wait(sound, milliseconds, out);
+    const bool sounded = out.size() != before;
+    output_release();
+    if (sounded && !restore_tones_added) {
+        restore_tones_added = true;
+        terminal_mode_add_restore_bytes(screen_fd, speaker_restore_bytes(sound.style));
+    }
+    if (screen_is_terminal) {
+        flush_output();
+    }
+    if (sleep) {
+        flush_if_due();
+        terminal_device_sleep_ms(milliseconds);
+    }
+}
+
+std::uint32_t console_clock()
+{
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(std::time(nullptr)));
+}
