@@ -5,7 +5,7 @@
 
 #include "platform/virtual/virtual_console.h"
 #include "tests/app/program_session.h"
-#include "tests/runtime/keys.h"
+#include "tests/support/keys.h"
 #include "tests/support/scenario.h"
 
 namespace vc = virtual_console;

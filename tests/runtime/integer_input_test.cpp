@@ -6,7 +6,7 @@
 #include "platform/console.h"
 #include "platform/virtual/virtual_console.h"
 #include "runtime/line_editor.h"
-#include "tests/runtime/keys.h"
+#include "tests/support/keys.h"
 #include "tests/support/scenario.h"
 
 namespace vc = virtual_console;

@@ -5,7 +5,7 @@
 
 #include "platform/virtual/virtual_console.h"
 #include "runtime/line_editor.h"
-#include "tests/runtime/keys.h"
+#include "tests/support/keys.h"
 #include "tests/support/scenario.h"
 
 namespace vc = virtual_console;

@@ -5,7 +5,7 @@
 
 #include "platform/console.h"
 #include "platform/virtual/virtual_console.h"
-#include "tests/runtime/keys.h"
+#include "tests/support/keys.h"
 #include "tests/support/scenario.h"
 
 namespace vc = virtual_console;
