@@ -5,26 +5,16 @@
 #include "runtime/display.h"
 #include "runtime/integer_input.h"
 #include "runtime/text.h"
+#include "runtime/wrap16.h"
 
 namespace {
-
-// Wrapping 16-bit arithmetic: worked on unsigned values, read back as signed.
-std::int16_t wrap(std::uint32_t bits)
-{
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(bits & 0xFFFFu));
-}
-
-std::uint32_t bits_of(std::int16_t value)
-{
-    return static_cast<std::uint16_t>(value);
-}
 
 // The quotient truncated toward zero. -32768 / -1 has no 16-bit quotient;
 // its 32768 wraps to -32768 like every other overflow of the calculator.
 std::int16_t divide(std::int16_t first, std::int16_t second)
 {
     const std::int32_t quotient = static_cast<std::int32_t>(first) / second;
-    return wrap(static_cast<std::uint32_t>(quotient));
+    return wrap16(unsigned_bits(quotient));
 }
 
 }  // namespace
@@ -38,12 +28,12 @@ MenuState run_calc_state()
 
     std::int16_t result = 0;
     switch (operation) {
-    case 1: result = wrap(bits_of(first) + bits_of(second)); break;
-    case 2: result = wrap(bits_of(first) - bits_of(second)); break;
+    case 1: result = wrap16(unsigned_bits(first) + unsigned_bits(second)); break;
+    case 2: result = wrap16(unsigned_bits(first) - unsigned_bits(second)); break;
     case 3:
         // The low 16 bits of a product depend only on the low 16 bits of
         // its factors, so the unsigned product gives the wrapped result.
-        result = wrap(bits_of(first) * bits_of(second));
+        result = wrap16(unsigned_bits(first) * unsigned_bits(second));
         break;
     case 4:
         if (second == 0) {

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/pc_keys.h"
+
 // Makes the console ready; the program's start-up calls it once, before
 // anything else. Installs what gives the console back on every way out.
 void console_start();
@@ -35,7 +37,8 @@ inline constexpr int console_end_of_input = -1;
 
 // Reads one key code from 0 to 255 without echo, blocking without CPU use
 // until one arrives. Arrow and function keys give 0 and then their scan code
-// on the next read (Left 75, Right 77). Ctrl-C gives 3 and never interrupts.
+// (platform/pc_keys.h) on the next read. Ctrl-C gives 3 and never
+// interrupts.
 int console_read_key();
 // True while at least one key code is waiting; consumes nothing.
 bool console_key_waiting();

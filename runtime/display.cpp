@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "platform/console.h"
+#include "runtime/wrap16.h"
 
 std::int16_t display_flags = 1;
 std::int16_t display_column = 1;
@@ -14,8 +15,7 @@ constexpr std::int16_t to_screen = 1;
 // display_column counts on a 16-bit register: it wraps rather than overflows.
 std::int16_t advance(std::int16_t column, int amount)
 {
-    return static_cast<std::int16_t>(
-        static_cast<std::uint16_t>(static_cast<std::uint16_t>(column) + static_cast<unsigned>(amount)));
+    return wrap16(unsigned_bits(column) + unsigned_bits(amount));
 }
 
 // Joined one blank at a time, so the spacing stops growing at the join

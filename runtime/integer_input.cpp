@@ -5,6 +5,7 @@
 
 #include "platform/console.h"
 #include "runtime/line_editor.h"
+#include "runtime/wrap16.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ std::int16_t input_integer(Text prompt)
         std::int16_t error = 0;
         parse_integer(line, value, error);
         if (error == 0) {
-            return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(value)));
+            return wrap16(unsigned_bits(value));
         }
         show_input_error(prompt, start_column, error);
     }

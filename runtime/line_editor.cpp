@@ -2,6 +2,7 @@
 
 #include "platform/console.h"
 #include "runtime/lifecycle.h"
+#include "runtime/wrap16.h"
 
 #include <utility>
 
@@ -18,8 +19,7 @@ constexpr int break_pause_ms = 100;
 // The typed count is a 16-bit counter: it wraps rather than overflows.
 std::int16_t add(std::int16_t count, int amount)
 {
-    return static_cast<std::int16_t>(
-        static_cast<std::uint16_t>(static_cast<std::uint16_t>(count) + static_cast<unsigned>(amount)));
+    return wrap16(unsigned_bits(count) + unsigned_bits(amount));
 }
 
 // No key can ever come again: end the line so the shell starts on a fresh

@@ -11,8 +11,6 @@ inline constexpr int key_ctrl_c = 3;
 inline constexpr int key_backspace = 8;
 inline constexpr int key_enter = 13;
 inline constexpr int key_escape = 27;
-inline constexpr int scan_left = 75;
-inline constexpr int scan_right = 77;
 
 // The last non-empty line accepted with Enter; empty at program start.
 extern Text recall_line;

@@ -1,5 +1,7 @@
 #include "platform/terminal/key_decoder.h"
 
+#include "platform/pc_keys.h"
+
 namespace {
 
 enum Phase : std::uint8_t {
@@ -12,30 +14,6 @@ enum Phase : std::uint8_t {
 };
 
 constexpr unsigned char esc = 27;
-
-// PC scan codes.
-constexpr int scan_up = 72;
-constexpr int scan_down = 80;
-constexpr int scan_left = 75;
-constexpr int scan_right = 77;
-constexpr int scan_home = 71;
-constexpr int scan_end = 79;
-constexpr int scan_center = 76;
-constexpr int scan_insert = 82;
-constexpr int scan_delete = 83;
-constexpr int scan_page_up = 73;
-constexpr int scan_page_down = 81;
-constexpr int scan_f1 = 59;
-constexpr int scan_f6 = 64;
-constexpr int scan_f11 = 133;
-constexpr int scan_f12 = 134;
-constexpr int scan_back_tab = 15;
-constexpr int scan_ctrl_left = 115;
-constexpr int scan_ctrl_right = 116;
-constexpr int scan_alt_left = 155;
-constexpr int scan_alt_right = 157;
-// The PC gives Ctrl-@ (the NUL byte) as 0 then 3.
-constexpr int scan_ctrl_at = 3;
 
 void push(KeyCodes& out, int code)
 {

@@ -19,7 +19,10 @@ struct TimedBurst {
     std::string codes;
 };
 
-struct Screen {
+// The fake PC behind the console services, not its screen alone: the text
+// screen and cursor, the keys on their way, the clocks, the mouse driver,
+// and the record of what was written and heard.
+struct VirtualPc {
     int columns = 80;
     int rows = 25;
     std::vector<unsigned char> cells;
@@ -45,45 +48,45 @@ struct Screen {
     std::vector<Event> recorded;
 };
 
-Screen blank_screen(int columns, int rows)
+// A PC just switched on: a blank screen of the size, nothing else yet.
+VirtualPc fresh_pc(int columns, int rows)
 {
-    Screen fresh;
+    VirtualPc fresh;
     fresh.columns = std::max(columns, 1);
     fresh.rows = std::max(rows, 1);
     fresh.cells.assign(static_cast<std::size_t>(fresh.columns * fresh.rows), static_cast<unsigned char>(' '));
     return fresh;
 }
 
-Screen screen = blank_screen(80, 25);
+VirtualPc pc = fresh_pc(80, 25);
 void (*service_hook)(Service) = nullptr;
 
 unsigned char& cell(int column, int row)
 {
-    const auto index = static_cast<std::size_t>((row - 1) * screen.columns + (column - 1));
-    return screen.cells[index];
+    const auto index = static_cast<std::size_t>((row - 1) * pc.columns + (column - 1));
+    return pc.cells[index];
 }
 
 void scroll_up()
 {
-    const auto width = static_cast<std::size_t>(screen.columns);
-    std::copy(screen.cells.begin() + static_cast<std::ptrdiff_t>(width), screen.cells.end(), screen.cells.begin());
-    std::fill(screen.cells.end() - static_cast<std::ptrdiff_t>(width), screen.cells.end(),
-              static_cast<unsigned char>(' '));
+    const auto width = static_cast<std::size_t>(pc.columns);
+    std::copy(pc.cells.begin() + static_cast<std::ptrdiff_t>(width), pc.cells.end(), pc.cells.begin());
+    std::fill(pc.cells.end() - static_cast<std::ptrdiff_t>(width), pc.cells.end(), static_cast<unsigned char>(' '));
 }
 
 void next_row()
 {
-    screen.column = 1;
-    if (screen.row == screen.rows) {
+    pc.column = 1;
+    if (pc.row == pc.rows) {
         scroll_up();
     } else {
-        ++screen.row;
+        ++pc.row;
     }
 }
 
 void record(Event::Kind kind, int value)
 {
-    screen.recorded.push_back(Event{kind, value, screen.now});
+    pc.recorded.push_back(Event{kind, value, pc.now});
 }
 
 void append(std::deque<unsigned char>& queue, std::string_view codes)
@@ -96,12 +99,12 @@ void append(std::deque<unsigned char>& queue, std::string_view codes)
 // Moves every timed burst whose time has come into the waiting keys.
 void deliver_due_bursts()
 {
-    auto due = screen.timed.begin();
-    while (due != screen.timed.end() && due->at_ms <= screen.now) {
-        append(screen.waiting, due->codes);
+    auto due = pc.timed.begin();
+    while (due != pc.timed.end() && due->at_ms <= pc.now) {
+        append(pc.waiting, due->codes);
         ++due;
     }
-    screen.timed.erase(screen.timed.begin(), due);
+    pc.timed.erase(pc.timed.begin(), due);
 }
 
 // What a blocking key wait does: delivers what is due; with nothing
@@ -110,12 +113,12 @@ void deliver_due_bursts()
 bool block_for_key()
 {
     deliver_due_bursts();
-    while (screen.waiting.empty()) {
-        if (!screen.bursts.empty()) {
-            append(screen.waiting, screen.bursts.front());
-            screen.bursts.pop_front();
-        } else if (!screen.timed.empty()) {
-            screen.now = std::max(screen.now, screen.timed.front().at_ms);
+    while (pc.waiting.empty()) {
+        if (!pc.bursts.empty()) {
+            append(pc.waiting, pc.bursts.front());
+            pc.bursts.pop_front();
+        } else if (!pc.timed.empty()) {
+            pc.now = std::max(pc.now, pc.timed.front().at_ms);
             deliver_due_bursts();
         } else {
             return false;
@@ -140,33 +143,33 @@ void notify(Service service)
 
 void reset(int columns, int rows)
 {
-    screen = blank_screen(columns, rows);
+    pc = fresh_pc(columns, rows);
 }
 
 void type_ahead(std::string_view codes)
 {
-    append(screen.waiting, codes);
+    append(pc.waiting, codes);
 }
 
 void type(std::string_view codes)
 {
-    screen.bursts.emplace_back(codes);
+    pc.bursts.emplace_back(codes);
 }
 
 void type_at(std::uint64_t at_ms, std::string_view codes)
 {
-    const auto after = std::upper_bound(screen.timed.begin(), screen.timed.end(), at_ms,
+    const auto after = std::upper_bound(pc.timed.begin(), pc.timed.end(), at_ms,
                                         [](std::uint64_t at, const TimedBurst& burst) { return at < burst.at_ms; });
-    screen.timed.insert(after, TimedBurst{at_ms, std::string(codes)});
+    pc.timed.insert(after, TimedBurst{at_ms, std::string(codes)});
 }
 
 std::size_t keys_left()
 {
-    std::size_t count = screen.waiting.size();
-    for (const std::string& burst : screen.bursts) {
+    std::size_t count = pc.waiting.size();
+    for (const std::string& burst : pc.bursts) {
         count += burst.size();
     }
-    for (const TimedBurst& burst : screen.timed) {
+    for (const TimedBurst& burst : pc.timed) {
         count += burst.codes.size();
     }
     return count;
@@ -174,32 +177,32 @@ std::size_t keys_left()
 
 void set_input_is_keyboard(bool keyboard)
 {
-    screen.keyboard = keyboard;
+    pc.keyboard = keyboard;
 }
 
 void set_clock(std::uint32_t seconds)
 {
-    screen.clock_seconds = seconds;
+    pc.clock_seconds = seconds;
 }
 
 void set_mouse(std::vector<std::uint16_t> button_states)
 {
-    screen.mouse_present = true;
-    screen.mouse_states = std::move(button_states);
-    if (screen.mouse_states.empty()) {
-        screen.mouse_states.push_back(0);
+    pc.mouse_present = true;
+    pc.mouse_states = std::move(button_states);
+    if (pc.mouse_states.empty()) {
+        pc.mouse_states.push_back(0);
     }
-    screen.mouse_index = 0;
-    screen.mouse_state_read = false;
+    pc.mouse_index = 0;
+    pc.mouse_state_read = false;
 }
 
 std::string line(int row)
 {
-    if (row < 1 || row > screen.rows) {
+    if (row < 1 || row > pc.rows) {
         return {};
     }
     std::string text;
-    for (int column = 1; column <= screen.columns; ++column) {
+    for (int column = 1; column <= pc.columns; ++column) {
         text += static_cast<char>(cell(column, row));
     }
     text.erase(text.find_last_not_of(' ') + 1);
@@ -209,7 +212,7 @@ std::string line(int row)
 std::vector<std::string> lines()
 {
     std::vector<std::string> all;
-    for (int row = 1; row <= screen.rows; ++row) {
+    for (int row = 1; row <= pc.rows; ++row) {
         all.push_back(line(row));
     }
     while (!all.empty() && all.back().empty()) {
@@ -220,27 +223,27 @@ std::vector<std::string> lines()
 
 int cursor_column()
 {
-    return screen.column;
+    return pc.column;
 }
 
 int cursor_row()
 {
-    return screen.row;
+    return pc.row;
 }
 
 const std::string& output()
 {
-    return screen.written;
+    return pc.written;
 }
 
 const std::vector<Event>& events()
 {
-    return screen.recorded;
+    return pc.recorded;
 }
 
 std::uint64_t now_ms()
 {
-    return screen.now;
+    return pc.now;
 }
 
 void set_service_hook(void (*hook)(Service service))
@@ -273,19 +276,19 @@ void console_write(std::string_view chars)
 
 void console_write_char(unsigned char code)
 {
-    vc::cell(vc::screen.column, vc::screen.row) = code;
-    vc::screen.written += static_cast<char>(code);
-    if (vc::screen.column == vc::screen.columns) {
+    vc::cell(vc::pc.column, vc::pc.row) = code;
+    vc::pc.written += static_cast<char>(code);
+    if (vc::pc.column == vc::pc.columns) {
         vc::next_row();
     } else {
-        ++vc::screen.column;
+        ++vc::pc.column;
     }
     vc::notify(vc::Service::output);
 }
 
 void console_line_end()
 {
-    vc::screen.written += '\n';
+    vc::pc.written += '\n';
     vc::next_row();
     vc::notify(vc::Service::output);
 }
@@ -298,8 +301,8 @@ int console_read_key()
     if (!vc::block_for_key()) {
         return console_end_of_input;
     }
-    const int code = vc::screen.waiting.front();
-    vc::screen.waiting.pop_front();
+    const int code = vc::pc.waiting.front();
+    vc::pc.waiting.pop_front();
     return code;
 }
 
@@ -307,7 +310,7 @@ bool console_key_waiting()
 {
     vc::notify(vc::Service::key);
     vc::deliver_due_bursts();
-    return !vc::screen.waiting.empty();
+    return !vc::pc.waiting.empty();
 }
 
 bool console_wait_for_key()
@@ -318,31 +321,31 @@ bool console_wait_for_key()
 
 bool console_input_is_keyboard()
 {
-    return vc::screen.keyboard;
+    return vc::pc.keyboard;
 }
 
 int console_cursor_column()
 {
-    return vc::screen.column;
+    return vc::pc.column;
 }
 
 int console_cursor_row()
 {
-    return vc::screen.row;
+    return vc::pc.row;
 }
 
 void console_move_cursor(int column, int row)
 {
-    if (column >= 1 && column <= vc::screen.columns && row >= 1 && row <= vc::screen.rows) {
-        vc::screen.column = column;
-        vc::screen.row = row;
+    if (column >= 1 && column <= vc::pc.columns && row >= 1 && row <= vc::pc.rows) {
+        vc::pc.column = column;
+        vc::pc.row = row;
     }
 }
 
 void console_clear_to_end_of_row()
 {
-    for (int column = vc::screen.column; column <= vc::screen.columns; ++column) {
-        vc::cell(column, vc::screen.row) = ' ';
+    for (int column = vc::pc.column; column <= vc::pc.columns; ++column) {
+        vc::cell(column, vc::pc.row) = ' ';
     }
 }
 
@@ -360,14 +363,14 @@ void console_wait(int milliseconds)
 {
     vc::record(vc::Event::wait, milliseconds);
     if (milliseconds > 0) {
-        vc::screen.now += static_cast<std::uint64_t>(milliseconds);
+        vc::pc.now += static_cast<std::uint64_t>(milliseconds);
     }
     vc::deliver_due_bursts();
 }
 
 std::uint32_t console_clock()
 {
-    return vc::screen.clock_seconds;
+    return vc::pc.clock_seconds;
 }
 
 void console_exit(std::int16_t exit_code)
@@ -377,7 +380,7 @@ void console_exit(std::int16_t exit_code)
 
 std::int16_t mouse_reset()
 {
-    const std::int16_t status = vc::screen.mouse_present ? -1 : 0;
+    const std::int16_t status = vc::pc.mouse_present ? -1 : 0;
     vc::record(vc::Event::mouse_reset, status);
     return status;
 }
@@ -390,14 +393,14 @@ void mouse_hide_pointer()
 std::uint16_t mouse_button_state()
 {
     std::uint16_t state = 0;
-    if (vc::screen.mouse_present) {
+    if (vc::pc.mouse_present) {
         // Asked again with no wait between, the driver answers the next
         // state, so a polling caller walks the script as a waiting one does.
-        if (vc::screen.mouse_state_read && vc::screen.mouse_index + 1 < vc::screen.mouse_states.size()) {
-            ++vc::screen.mouse_index;
+        if (vc::pc.mouse_state_read && vc::pc.mouse_index + 1 < vc::pc.mouse_states.size()) {
+            ++vc::pc.mouse_index;
         }
-        vc::screen.mouse_state_read = true;
-        state = vc::screen.mouse_states[vc::screen.mouse_index];
+        vc::pc.mouse_state_read = true;
+        state = vc::pc.mouse_states[vc::pc.mouse_index];
     }
     vc::record(vc::Event::mouse_state, state);
     return state;
@@ -405,8 +408,8 @@ std::uint16_t mouse_button_state()
 
 void mouse_wait_for_event()
 {
-    if (vc::screen.mouse_state_read && vc::screen.mouse_index + 1 < vc::screen.mouse_states.size()) {
-        ++vc::screen.mouse_index;
+    if (vc::pc.mouse_state_read && vc::pc.mouse_index + 1 < vc::pc.mouse_states.size()) {
+        ++vc::pc.mouse_index;
     }
-    vc::screen.mouse_state_read = false;
+    vc::pc.mouse_state_read = false;
 }

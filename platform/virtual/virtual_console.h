@@ -1,5 +1,5 @@
-// The virtual screen: a PC text screen in memory behind the console
-// services, for tests. Keys come from a script, tones and waits are
+// The virtual PC: a PC's text screen, keyboard, clock, speaker and mouse in
+// memory behind the console services, for tests. Keys come from a script, tones and waits are
 // recorded on a virtual clock (nothing ever sleeps), and the process exit
 // hands the exit code back to the test, so a whole run fits in one test.
 #pragma once

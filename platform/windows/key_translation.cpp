@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/code_page_437.h"
+#include "platform/pc_keys.h"
 
 namespace windows_console {
 namespace {
@@ -13,23 +14,23 @@ namespace {
 int extended_scan_code(std::uint16_t virtual_key)
 {
     switch (virtual_key) {
-    case vk::home: return 71;
-    case vk::up: return 72;
-    case vk::prior: return 73;
-    case vk::left: return 75;
-    case vk::clear: return 76;
-    case vk::right: return 77;
-    case vk::end: return 79;
-    case vk::down: return 80;
-    case vk::next: return 81;
-    case vk::insert: return 82;
-    case vk::del: return 83;
-    case vk::f11: return 133;
-    case vk::f12: return 134;
+    case vk::home: return scan_home;
+    case vk::up: return scan_up;
+    case vk::prior: return scan_page_up;
+    case vk::left: return scan_left;
+    case vk::clear: return scan_center;
+    case vk::right: return scan_right;
+    case vk::end: return scan_end;
+    case vk::down: return scan_down;
+    case vk::next: return scan_page_down;
+    case vk::insert: return scan_insert;
+    case vk::del: return scan_delete;
+    case vk::f11: return scan_f11;
+    case vk::f12: return scan_f12;
     default: break;
     }
     if (virtual_key >= vk::f1 && virtual_key <= vk::f10) {
-        return 59 + (virtual_key - vk::f1);
+        return scan_f1 + (virtual_key - vk::f1);
     }
     return 0;
 }
@@ -38,14 +39,14 @@ int extended_scan_code(std::uint16_t virtual_key)
 // their own scan codes, which the line editor does not take for arrows.
 int modified_arrow_scan_code(int scan, bool ctrl, bool alt)
 {
-    if (scan != 75 && scan != 77) {
+    if (scan != scan_left && scan != scan_right) {
         return scan;
     }
     if (ctrl) {
-        return scan == 75 ? 115 : 116;
+        return scan == scan_left ? scan_ctrl_left : scan_ctrl_right;
     }
     if (alt) {
-        return scan == 75 ? 155 : 157;
+        return scan == scan_left ? scan_alt_left : scan_alt_right;
     }
     return scan;
 }

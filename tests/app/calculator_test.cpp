@@ -5,6 +5,8 @@
 
 #include "platform/virtual/virtual_console.h"
 #include "tests/app/program_session.h"
+#include "tests/support/keys.h"
+#include "tests/support/program_texts.h"
 #include "tests/support/scenario.h"
 
 namespace vc = virtual_console;
@@ -15,7 +17,7 @@ namespace {
 // The rows of one calculation reached from the menu, without what follows.
 std::vector<std::string> calculation_rows(const std::string& a, const std::string& op, const std::string& b)
 {
-    return {"", row(first, a), row(operation, op), row(second, b)};
+    return {"", row(first_number_prompt, a), row(operation_prompt, op), row(second_number_prompt, b)};
 }
 
 // A whole run: the calculator from the menu with one calculation, then
@@ -27,7 +29,7 @@ std::vector<std::string> calculate(const std::string& a, const std::string& op, 
     const auto code = run_program();
     EXPECT_EQ(code, 0);
     const std::vector<std::string> all = vc::lines();
-    if (all.size() < 3 || all[2] != row(menu, "2")) {
+    if (all.size() < 3 || all[2] != row(menu_prompt, "2")) {
         ADD_FAILURE() << "the run did not reach the calculator";
         return all;
     }
@@ -44,8 +46,9 @@ TEST_F(Calculator, SevenTimesSixShowsFortyTwoAndTheMenuAgain)
     close_from_menu();
     const auto code = run_program();
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(vc::lines(),
-              concat({{title, "", row(menu, "2")}, calculation_rows("7", "3", "6"), {"42"}, closing_rows()}));
+    EXPECT_EQ(
+        vc::lines(),
+        concat({{program_title, "", row(menu_prompt, "2")}, calculation_rows("7", "3", "6"), {"42"}, closing_rows()}));
 }
 
 TEST_F(Calculator, ResultsWrapInSixteenBitsAndDivisionTruncates)
@@ -89,7 +92,7 @@ TEST_F(Calculator, DivisionByZeroSaysSoAndReturnsToTheMenu)
     for (const char* a : {"7", "0", "-32768"}) {
         reset_runtime();
         EXPECT_EQ(calculate(a, "4", "0"),
-                  concat({calculation_rows(a, "4", "0"), {"Cannot divide by zero."}, closing_rows()}))
+                  concat({calculation_rows(a, "4", "0"), {divide_by_zero_message}, closing_rows()}))
             << a;
     }
 }
@@ -101,14 +104,15 @@ TEST_F(Calculator, CodeFiveStillAsksTheSecondNumberAndWritesNothing)
 
 TEST_F(Calculator, OtherCodesStartOverAfterAllThreePrompts)
 {
-    for (const std::string& code : {std::string("0"), std::string("6"), std::string("-1"), std::string("32767"), esc}) {
+    for (const std::string& code :
+         {std::string("0"), std::string("6"), std::string("-1"), std::string("32767"), keys::escape}) {
         reset_runtime();
         answer({"2", "7", code, "6"});
         answer({"2", "1", "3"});
         close_from_menu();
         const auto exit_code = run_program();
         EXPECT_EQ(exit_code, 0);
-        EXPECT_EQ(vc::lines(), concat({{title, "", row(menu, "2")},
+        EXPECT_EQ(vc::lines(), concat({{program_title, "", row(menu_prompt, "2")},
                                        calculation_rows("7", code, "6"),
                                        calculation_rows("2", "1", "3"),
                                        {"5"},
@@ -119,9 +123,11 @@ TEST_F(Calculator, OtherCodesStartOverAfterAllThreePrompts)
 
 TEST_F(Calculator, EscAtANumberPromptGivesZero)
 {
-    EXPECT_EQ(calculate(esc, "2", "5"), concat({calculation_rows(esc, "2", "5"), {"-5"}, closing_rows()}));
+    EXPECT_EQ(calculate(keys::escape, "2", "5"),
+              concat({calculation_rows(keys::escape, "2", "5"), {"-5"}, closing_rows()}));
     reset_runtime();
-    EXPECT_EQ(calculate("9", "3", esc), concat({calculation_rows("9", "3", esc), {"0"}, closing_rows()}));
+    EXPECT_EQ(calculate("9", "3", keys::escape),
+              concat({calculation_rows("9", "3", keys::escape), {"0"}, closing_rows()}));
 }
 
 TEST_F(Calculator, NumbersTypedBeyondSixteenBitsAreTakenModuloTheirRange)

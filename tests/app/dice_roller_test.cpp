@@ -8,6 +8,8 @@
 #include "platform/virtual/virtual_console.h"
 #include "runtime/random.h"
 #include "tests/app/program_session.h"
+#include "tests/support/keys.h"
+#include "tests/support/program_texts.h"
 #include "tests/support/scenario.h"
 
 namespace vc = virtual_console;
@@ -61,7 +63,8 @@ std::uint32_t state_after(std::uint16_t seed, int draws)
 std::string roll_block(std::int16_t value)
 {
     const std::string digits = std::to_string(value);
-    return dice_roll + "\n" + digits + " " + (value <= 0 ? digits + "\n" : std::string()) + "\n" + again;
+    return dice_roll_heading + "\n" + digits + " " + (value <= 0 ? digits + "\n" : std::string()) + "\n" +
+           continue_prompt;
 }
 
 }  // namespace
@@ -77,9 +80,10 @@ TEST_F(DiceRoller, SixSidesRollingFourShowsTheDigitAndOneSpaceThenThePrompt)
     close_from_menu();
     const auto code = run_program();
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(vc::lines(), concat({{title, "", row(menu, "1"), "", row(sides, "6"), dice_roll, "4", row(again, "2")},
+    EXPECT_EQ(vc::lines(), concat({{program_title, "", row(menu_prompt, "1"), "", row(sides_prompt, "6"),
+                                    dice_roll_heading, "4", row(continue_prompt, "2")},
                                    closing_rows()}));
-    EXPECT_NE(vc::output().find(dice_roll + "\n4 \n" + again + "2\n"), std::string::npos);
+    EXPECT_NE(vc::output().find(dice_roll_heading + "\n4 \n" + continue_prompt + "2\n"), std::string::npos);
 }
 
 TEST_F(DiceRoller, RollsShowAsTheRangeOfTheSidesGives)
@@ -102,7 +106,7 @@ TEST_F(DiceRoller, RollsShowAsTheRangeOfTheSidesGives)
         close_from_menu();
         const auto code = run_program();
         EXPECT_EQ(code, 0);
-        EXPECT_NE(vc::output().find(sides + sides_text + "\n" + roll_block(c.wanted) + "2\n"), std::string::npos)
+        EXPECT_NE(vc::output().find(sides_prompt + sides_text + "\n" + roll_block(c.wanted) + "2\n"), std::string::npos)
             << c.sides << " sides rolling " << c.wanted << ":\n"
             << vc::output();
     }
@@ -110,7 +114,7 @@ TEST_F(DiceRoller, RollsShowAsTheRangeOfTheSidesGives)
 
 TEST_F(DiceRoller, ZeroOneAndMinusOneSidesAlwaysRollOne)
 {
-    for (const std::string& count : {std::string("0"), std::string("1"), std::string("-1"), esc}) {
+    for (const std::string& count : {std::string("0"), std::string("1"), std::string("-1"), keys::escape}) {
         for (const std::uint16_t seed : {std::uint16_t{0}, std::uint16_t{3501}, std::uint16_t{65535}}) {
             reset_runtime();
             vc::set_clock(clock_with_seed(seed));
@@ -118,10 +122,11 @@ TEST_F(DiceRoller, ZeroOneAndMinusOneSidesAlwaysRollOne)
             close_from_menu();
             const auto code = run_program();
             EXPECT_EQ(code, 0);
-            EXPECT_EQ(vc::lines(), concat({{title, "", row(menu, "1")},
-                                           {"", row(sides, count), dice_roll, "1", row(again, "1")},
-                                           {"", row(sides, count), dice_roll, "1", row(again, "2")},
-                                           closing_rows()}))
+            EXPECT_EQ(vc::lines(),
+                      concat({{program_title, "", row(menu_prompt, "1")},
+                              {"", row(sides_prompt, count), dice_roll_heading, "1", row(continue_prompt, "1")},
+                              {"", row(sides_prompt, count), dice_roll_heading, "1", row(continue_prompt, "2")},
+                              closing_rows()}))
                 << count << " sides, seed " << seed;
             // Each roll still took its draw.
             EXPECT_EQ(random_state, state_after(seed, 2));
@@ -142,17 +147,20 @@ TEST_F(DiceRoller, OtherContinueAnswersAskAgainWithoutADraw)
     const std::string first_roll = std::to_string(roll(6));
     const std::string second_roll = std::to_string(roll(6));
 
-    for (const std::string& answer_text : {std::string("0"), std::string("4"), std::string("-1"), esc}) {
+    for (const std::string& answer_text : {std::string("0"), std::string("4"), std::string("-1"), keys::escape}) {
         reset_runtime();
         vc::set_clock(clock_with_seed(seed));
         answer({"1", "6", answer_text, answer_text, "1", "6", "2"});
         close_from_menu();
         const auto code = run_program();
         EXPECT_EQ(code, 0);
-        EXPECT_EQ(vc::lines(), concat({{title, "", row(menu, "1"), "", row(sides, "6"), dice_roll, first_roll},
-                                       {row(again, answer_text), "", row(again, answer_text), "", row(again, "1")},
-                                       {"", row(sides, "6"), dice_roll, second_roll, row(again, "2")},
-                                       closing_rows()}))
+        EXPECT_EQ(vc::lines(),
+                  concat({{program_title, "", row(menu_prompt, "1"), "", row(sides_prompt, "6"), dice_roll_heading,
+                           first_roll},
+                          {row(continue_prompt, answer_text), "", row(continue_prompt, answer_text), "",
+                           row(continue_prompt, "1")},
+                          {"", row(sides_prompt, "6"), dice_roll_heading, second_roll, row(continue_prompt, "2")},
+                          closing_rows()}))
             << "answer " << answer_text;
         EXPECT_EQ(random_state, state_after(seed, 2));
     }
@@ -167,7 +175,9 @@ TEST_F(DiceRoller, ContinueThreeGoesStraightToTheCalculator)
     close_from_menu();
     const auto code = run_program();
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(vc::lines(), concat({{title, "", row(menu, "1"), "", row(sides, "6"), dice_roll, "4", row(again, "3")},
-                                   {"", row(first, "2"), row(operation, "1"), row(second, "3"), "5"},
+    EXPECT_EQ(vc::lines(), concat({{program_title, "", row(menu_prompt, "1"), "", row(sides_prompt, "6"),
+                                    dice_roll_heading, "4", row(continue_prompt, "3")},
+                                   {"", row(first_number_prompt, "2"), row(operation_prompt, "1"),
+                                    row(second_number_prompt, "3"), "5"},
                                    closing_rows()}));
 }

@@ -5,7 +5,8 @@
 
 #include "platform/virtual/virtual_console.h"
 #include "tests/app/program_session.h"
-#include "tests/runtime/keys.h"
+#include "tests/support/keys.h"
+#include "tests/support/program_texts.h"
 #include "tests/support/scenario.h"
 
 namespace vc = virtual_console;
@@ -21,21 +22,22 @@ TEST_F(MainMenu, StartsWithTheTitleAnEmptyLineAndThePromptWithTheCursorBehindIt)
     const auto code = run_program();
     EXPECT_EQ(code, 1);
     ASSERT_GE(vc::lines().size(), 3u);
-    EXPECT_EQ(vc::line(1), title);
+    EXPECT_EQ(vc::line(1), program_title);
     EXPECT_EQ(vc::line(2), "");
-    EXPECT_EQ(vc::line(3), menu + "7");
-    EXPECT_EQ(vc::output().substr(0, title.size() + 2 + menu.size() + 1), title + "\n\n" + menu + "7");
+    EXPECT_EQ(vc::line(3), menu_prompt + "7");
+    EXPECT_EQ(vc::output().substr(0, program_title.size() + 2 + menu_prompt.size() + 1),
+              program_title + "\n\n" + menu_prompt + "7");
 }
 
 TEST_F(MainMenu, AnswersOutsideOneToFourAskAgainSilently)
 {
-    for (const std::string answer_text : {"0", "5", "6", "-1", "32767", "-32768", esc.c_str()}) {
+    for (const std::string answer_text : {"0", "5", "6", "-1", "32767", "-32768", keys::escape.c_str()}) {
         reset_runtime();
         answer({answer_text});
         close_from_menu();
         const auto code = run_program();
         EXPECT_EQ(code, 0) << answer_text;
-        EXPECT_EQ(vc::lines(), concat({{title, "", row(menu, answer_text)}, closing_rows()}))
+        EXPECT_EQ(vc::lines(), concat({{program_title, "", row(menu_prompt, answer_text)}, closing_rows()}))
             << "answer " << answer_text;
     }
 }
@@ -47,17 +49,17 @@ TEST_F(MainMenu, CreditsThenCloseShowElevenLines)
     const auto code = run_program();
     EXPECT_EQ(code, 0);
     EXPECT_EQ(vc::lines(), (std::vector<std::string>{
-                               title,
+                               program_title,
                                "",
-                               menu + "3",
+                               menu_prompt + "3",
                                "",
-                               "Versions 1.0, 1.1, 1.2 created by Pelloran using Quillex.",
-                               "Future versions to come.",
+                               credits_authors,
+                               credits_outlook,
                                "",
-                               menu + "4",
+                               menu_prompt + "4",
                                "",
-                               thanks,
-                               quit,
+                               farewell_thanks,
+                               quit_prompt,
                            }));
     EXPECT_EQ(vc::cursor_column(), 1);
     EXPECT_EQ(vc::cursor_row(), 12);
@@ -71,7 +73,8 @@ TEST_F(MainMenu, AnyKeyAtTheFarewellEndsWithCodeZeroAndWritesNothingMore)
         vc::type(key);
         const auto code = run_program();
         EXPECT_EQ(code, 0);
-        EXPECT_EQ(vc::output(), title + "\n\n" + menu + "4\n\n" + thanks + "\n" + quit + "\n");
+        EXPECT_EQ(vc::output(),
+                  program_title + "\n\n" + menu_prompt + "4\n\n" + farewell_thanks + "\n" + quit_prompt + "\n");
         EXPECT_EQ(vc::cursor_row(), 7);
         EXPECT_EQ(vc::cursor_column(), 1);
         EXPECT_EQ(vc::keys_left(), 0u);
@@ -80,12 +83,12 @@ TEST_F(MainMenu, AnyKeyAtTheFarewellEndsWithCodeZeroAndWritesNothingMore)
 
 TEST_F(MainMenu, CtrlCEndsWithCodeOneAndNoFarewell)
 {
-    vc::type(ctrl_c);
+    vc::type(keys::ctrl_c);
     vc::type("x");
     const auto code = run_program();
     EXPECT_EQ(code, 1);
-    EXPECT_EQ(vc::lines(), (std::vector<std::string>{title, "", menu + "<Ctrl-C>", "", "Press any key..."}));
-    EXPECT_EQ(vc::output().find(thanks), std::string::npos);
+    EXPECT_EQ(vc::lines(), (std::vector<std::string>{program_title, "", menu_prompt + ctrl_c_echo, "", break_notice}));
+    EXPECT_EQ(vc::output().find(farewell_thanks), std::string::npos);
 }
 
 TEST_F(MainMenu, TheTitleIsWrittenOncePerRun)
@@ -97,6 +100,6 @@ TEST_F(MainMenu, TheTitleIsWrittenOncePerRun)
     const auto code = run_program();
     EXPECT_EQ(code, 0);
     const std::string& out = vc::output();
-    EXPECT_EQ(out.find(title), 0u);
-    EXPECT_EQ(out.find(title, 1), std::string::npos);
+    EXPECT_EQ(out.find(program_title), 0u);
+    EXPECT_EQ(out.find(program_title, 1), std::string::npos);
 }

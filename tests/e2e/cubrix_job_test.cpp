@@ -18,6 +18,7 @@
 
 #include "tests/support/cubrix_session_test.h"
 #include "tests/support/job_shell.h"
+#include "tests/support/program_texts.h"
 
 using namespace std::chrono_literals;
 
@@ -112,7 +113,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(start_waiting_at_the_menu());
         shell->send("\x03");
         ASSERT_TRUE(shell->wait_until([&] {
-            return shell->line(second_menu_row) == menu_prompt + "<Ctrl-C>" && blocked_in(job, SYS_clock_nanosleep);
+            return shell->line(second_menu_row) == menu_prompt + ctrl_c_echo && blocked_in(job, SYS_clock_nanosleep);
         })) << shell->screen();
         command("stop");
         ASSERT_EQ(next_change(), "stopped STOP");
@@ -158,9 +159,9 @@ protected:
     {
         shell->send("3\r");
         ASSERT_NO_FATAL_FAILURE(expect_menu_in_raw_mode(menu_row_now + 5));
-        EXPECT_EQ(shell->line(menu_row_now + 3), "Future versions to come.") << shell->screen();
+        EXPECT_EQ(shell->line(menu_row_now + 3), credits_outlook) << shell->screen();
         shell->send("4\r");
-        ASSERT_TRUE(shell->wait_for_text("Press any key to quit")) << shell->screen();
+        ASSERT_TRUE(shell->wait_for_text(quit_prompt)) << shell->screen();
         shell->send(" ");
         EXPECT_EQ(next_change(), "exited 0");
         auto status = shell->wait_exit();
@@ -223,7 +224,7 @@ TEST_F(JobTest, StartedInTheBackgroundItWaitsStoppedUntilItIsInTheForeground)
 
     command("fg");
     ASSERT_NO_FATAL_FAILURE(expect_menu_in_raw_mode(3));
-    EXPECT_EQ(shell->line(1), "Cubrix Version 1.2");
+    EXPECT_EQ(shell->line(1), program_title);
     expect_keys_work_and_close(3);
 }
 
@@ -254,7 +255,7 @@ TEST_F(JobTest, ContinuedInTheBackgroundInAPauseItWritesNothingMore)
     ASSERT_NO_FATAL_FAILURE(continue_in_the_background_in_the_ctrl_c_pause(written));
 
     command("fg");
-    ASSERT_TRUE(shell->wait_for_text("Press any key...")) << shell->screen();
+    ASSERT_TRUE(shell->wait_for_text(break_notice)) << shell->screen();
     ASSERT_TRUE(shell->wait_until([&] { return raw_mode(shell->current_termios()); }));
     shell->send("a");
     EXPECT_EQ(next_change(), "exited 1");

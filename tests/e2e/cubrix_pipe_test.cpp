@@ -11,14 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/program_texts.h"
 #include "tests/support/pty_session.h"
 
 using namespace std::chrono_literals;
 
 namespace {
 
-const std::string menu_prompt = "Choose: 1.Dice Randomizer/2.Calculator/3.Credits/4.Close: ";
-const std::string title = "Cubrix Version 1.2\n\n";
+// The title and the empty line after it, as a transcript begins.
+const std::string title_lines = program_title + "\n\n";
 
 std::string joined(const std::vector<std::string>& lines)
 {
@@ -63,35 +64,35 @@ TEST_P(TranscriptTest, WholeSessionMatchesItsTranscript)
     ASSERT_TRUE(run.status) << "still running:\n" << run.transcript;
     EXPECT_TRUE(run.status->is_code(0)) << run.status->describe() << run.errors;
     expect_plain_text(run);
-    EXPECT_EQ(run.transcript, joined({"Cubrix Version 1.2",
+    EXPECT_EQ(run.transcript, joined({program_title,
                                       "",
                                       menu_prompt + "3",
                                       "",
-                                      "Versions 1.0, 1.1, 1.2 created by Pelloran using Quillex.",
-                                      "Future versions to come.",
+                                      credits_authors,
+                                      credits_outlook,
                                       "",
                                       menu_prompt + "12x",
                                       std::string(39, ' ') + "[Invalid character]" + c.left_pointer,
                                       "",
                                       menu_prompt + "1",
                                       "",
-                                      "Number of dice sides: x",
+                                      sides_prompt + "x",
                                       std::string(22, ' ') + c.right_pointer + "[Invalid character]",
                                       "",
-                                      "Number of dice sides: 1",
-                                      "Dice roll:",
+                                      sides_prompt + "1",
+                                      dice_roll_heading,
                                       "1 ",
-                                      "Continue Rolling? (1.Yes/2.No/3.Calc) 3",
+                                      continue_prompt + "3",
                                       "",
-                                      "First number: 7",
-                                      "Operation: (1.+/2.-/3.*/4.//5.Close calculator) 3",
-                                      "Second number: 6",
+                                      first_number_prompt + "7",
+                                      operation_prompt + "3",
+                                      second_number_prompt + "6",
                                       "42",
                                       "",
                                       menu_prompt + "4",
                                       "",
-                                      "Thanks for using the RPG Cubrix Packet Version 1.2.",
-                                      "Press any key to quit"}));
+                                      farewell_thanks,
+                                      quit_prompt}));
     // The closing key was waited for, not read: a script's keys are not
     // type-ahead, so it stays for the next reader.
     EXPECT_EQ(run.unread_input, "k");
@@ -120,7 +121,7 @@ TEST(PipeTest, CtrlCReadsExactlyOneKeyAtTheNotice)
     EXPECT_TRUE(run.status->is_code(1)) << run.status->describe();
     expect_plain_text(run);
     // The run ends the notice's row, so the transcript ends with a line end.
-    EXPECT_EQ(run.transcript, title + menu_prompt + "7<Ctrl-C>\n\nPress any key...\n");
+    EXPECT_EQ(run.transcript, title_lines + menu_prompt + "7" + ctrl_c_echo + "\n\n" + break_notice + "\n");
     EXPECT_EQ(run.unread_input, "b");
 }
 
@@ -147,23 +148,19 @@ TEST_P(EndOfInputTest, ScriptEndingEarlyEndsTheRunAtOnce)
 INSTANTIATE_TEST_SUITE_P(
     Ends, EndOfInputTest,
     ::testing::Values(
-        EndCase{"NoInput", "", title + menu_prompt + "\n", 1},
-        EndCase{"MidLine", "12", title + menu_prompt + "12\n", 1},
+        EndCase{"NoInput", "", title_lines + menu_prompt + "\n", 1},
+        EndCase{"MidLine", "12", title_lines + menu_prompt + "12\n", 1},
         EndCase{"AfterAnAnswer", "3\n",
-                title + menu_prompt +
-                    "3\n\nVersions 1.0, 1.1, 1.2 created by Pelloran using Quillex.\n"
-                    "Future versions to come.\n\n" +
-                    menu_prompt + "\n",
+                title_lines + menu_prompt + "3\n\n" + credits_authors + "\n" + credits_outlook + "\n\n" + menu_prompt +
+                    "\n",
                 1},
         EndCase{"AtANumberPrompt", "2\n7\n",
-                title + menu_prompt + "2\n\nFirst number: 7\nOperation: (1.+/2.-/3.*/4.//5.Close calculator) \n", 1},
+                title_lines + menu_prompt + "2\n\n" + first_number_prompt + "7\n" + operation_prompt + "\n", 1},
         // At the close the end of input counts as the key.
         EndCase{"AtPressAnyKeyToQuit", "4\n",
-                title + menu_prompt +
-                    "4\n\nThanks for using the RPG Cubrix Packet Version 1.2.\nPress any key to quit\n",
-                0},
+                title_lines + menu_prompt + "4\n\n" + farewell_thanks + "\n" + quit_prompt + "\n", 0},
         // At the notice it ends the wait; the code of the Ctrl-C stands.
-        EndCase{"AtTheNotice", "\x03", title + menu_prompt + "<Ctrl-C>\n\nPress any key...\n", 1}),
+        EndCase{"AtTheNotice", "\x03", title_lines + menu_prompt + ctrl_c_echo + "\n\n" + break_notice + "\n", 1}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // A transcript row is what the screen shows when the output leaves it:
@@ -300,12 +297,13 @@ INSTANTIATE_TEST_SUITE_P(Scripts, SharedScriptFileTest,
                          ::testing::Values(
                              // The closing key is waited for, not taken.
                              SharedFileCase{"ClosedByTheNextKey", "3\n4\n", "k\nfor the next reader\n", 0,
-                                            title + menu_prompt + "3\n"},
+                                            title_lines + menu_prompt + "3\n"},
                              // At the notice exactly one key is taken.
                              SharedFileCase{"EndedByCtrlC",
                                             "7\x03"
                                             "a",
-                                            "b\nfor the next reader\n", 1, title + menu_prompt + "7<Ctrl-C>\n"}),
+                                            "b\nfor the next reader\n", 1,
+                                            title_lines + menu_prompt + "7" + ctrl_c_echo + "\n"}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

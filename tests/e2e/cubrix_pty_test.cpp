@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/cubrix_session_test.h"
+#include "tests/support/program_texts.h"
 
 using namespace std::chrono_literals;
 
@@ -45,8 +46,8 @@ protected:
     void close_from_menu(int row)
     {
         cubrix->send("4\r");
-        ASSERT_TRUE(cubrix->wait_for_text("Press any key to quit")) << cubrix->screen();
-        expect_row(row + 3, "Press any key to quit");
+        ASSERT_TRUE(cubrix->wait_for_text(quit_prompt)) << cubrix->screen();
+        expect_row(row + 3, quit_prompt);
         cubrix->send(" ");
         expect_exit(0);
     }
@@ -55,14 +56,12 @@ protected:
 TEST_F(CubrixTest, CreditsAndCloseScreen)
 {
     ASSERT_NO_FATAL_FAILURE(start());
-    expect_rows(1, {"Cubrix Version 1.2", "", menu_row});
+    expect_rows(1, {program_title, "", menu_row});
 
     key("3\r", 8, menu_row);
-    key("4\r", 11, "Press any key to quit");
-    expect_rows(1, {"Cubrix Version 1.2", "", menu_prompt + "3", "",
-                    "Versions 1.0, 1.1, 1.2 created by Pelloran using Quillex.", "Future versions to come.", "",
-                    menu_prompt + "4", "", "Thanks for using the RPG Cubrix Packet Version 1.2.",
-                    "Press any key to quit", ""});
+    key("4\r", 11, quit_prompt);
+    expect_rows(1, {program_title, "", menu_prompt + "3", "", credits_authors, credits_outlook, "", menu_prompt + "4",
+                    "", farewell_thanks, quit_prompt, ""});
     ASSERT_NO_FATAL_FAILURE(expect_cursor(1, 12));
 
     // Any key closes, an arrow key too; it is not echoed, and it is not
@@ -78,18 +77,18 @@ TEST_F(CubrixTest, CreditsAndCloseScreen)
 TEST_F(CubrixTest, DiceRollThenCalculation)
 {
     ASSERT_NO_FATAL_FAILURE(start());
-    key("1\r", 5, "Number of dice sides:");
-    key("6\r", 8, "Continue Rolling? (1.Yes/2.No/3.Calc)");
+    key("1\r", 5, prompt_row(sides_prompt));
+    key("6\r", 8, prompt_row(continue_prompt));
     ASSERT_NO_FATAL_FAILURE(expect_cursor(39, 8));
-    expect_rows(4, {"", "Number of dice sides: 6", "Dice roll:"});
+    expect_rows(4, {"", sides_prompt + "6", dice_roll_heading});
     // The seed comes from the clock: only the roll's shape is known.
     EXPECT_TRUE(std::regex_match(cubrix->line(7), std::regex("[1-6]"))) << cubrix->screen();
 
-    key("3\r", 10, "First number:");
+    key("3\r", 10, prompt_row(first_number_prompt));
     cubrix->send("7\r3\r6\r");
     expect_row(15, menu_row);
-    expect_rows(8, {"Continue Rolling? (1.Yes/2.No/3.Calc) 3", "", "First number: 7",
-                    "Operation: (1.+/2.-/3.*/4.//5.Close calculator) 3", "Second number: 6", "42", "", menu_row});
+    expect_rows(8, {continue_prompt + "3", "", first_number_prompt + "7", operation_prompt + "3",
+                    second_number_prompt + "6", "42", "", menu_row});
     ASSERT_NO_FATAL_FAILURE(expect_cursor(59, 15));
     close_from_menu(15);
 }
@@ -165,8 +164,8 @@ TEST_F(CubrixTest, CtrlCEndsWithTheNoticeAndLeavesLaterKeysUnread)
     ASSERT_NO_FATAL_FAILURE(start());
     key("7", 3, menu_prompt + "7");
     cubrix->send("\x03");
-    ASSERT_TRUE(cubrix->wait_for_text("Press any key...")) << cubrix->screen();
-    expect_rows(3, {menu_prompt + "7<Ctrl-C>", "", "Press any key..."});
+    ASSERT_TRUE(cubrix->wait_for_text(break_notice)) << cubrix->screen();
+    expect_rows(3, {menu_prompt + "7" + ctrl_c_echo, "", break_notice});
     ASSERT_NO_FATAL_FAILURE(expect_cursor(17, 5));
     EXPECT_TRUE(cubrix->running());
 
@@ -174,7 +173,7 @@ TEST_F(CubrixTest, CtrlCEndsWithTheNoticeAndLeavesLaterKeysUnread)
     cubrix->send("ab");
     ASSERT_NO_FATAL_FAILURE(expect_exit(1));
     EXPECT_EQ(cubrix->unread_input(), "b");
-    EXPECT_EQ(cubrix->line(5), "Press any key...");
+    EXPECT_EQ(cubrix->line(5), break_notice);
     EXPECT_EQ(cubrix->line(6), "");
     // The shell's prompt gets a row of its own.
     EXPECT_EQ(cubrix->cursor_column(), 1) << cubrix->screen();
@@ -286,7 +285,7 @@ TEST(CubrixScreenInAFileTest, SignalWhileALineIsTypedKeepsItsEcho)
     auto status = cubrix.wait_exit();
     ASSERT_TRUE(status) << "still running";
     EXPECT_TRUE(status->is_signal(SIGTERM)) << status->describe();
-    EXPECT_EQ(contents_of(screen), "Cubrix Version 1.2\n\n" + menu_prompt + "12");
+    EXPECT_EQ(contents_of(screen), program_title + "\n\n" + menu_prompt + "12");
     EXPECT_TRUE(cubrix.termios_restored());
     close(screen);
 }

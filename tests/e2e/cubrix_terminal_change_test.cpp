@@ -7,12 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/cubrix_session_test.h"
+#include "tests/support/program_texts.h"
 
 using namespace std::chrono_literals;
 
 namespace {
-
-const std::string credits = "Versions 1.0, 1.1, 1.2 created by Pelloran using Quillex.";
 
 class TerminalChangeTest : public CubrixSessionTest {
 protected:
@@ -31,7 +30,7 @@ protected:
     void expect_three_taken(const std::string& row_before_the_answer)
     {
         cubrix->send("3\r");
-        ASSERT_TRUE(cubrix->wait_for_text(credits)) << cubrix->screen();
+        ASSERT_TRUE(cubrix->wait_for_text(credits_authors)) << cubrix->screen();
         EXPECT_TRUE(shows_row(row_before_the_answer + "3")) << cubrix->screen();
     }
 };

@@ -11,12 +11,14 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/cubrix_session_test.h"
+#include "tests/support/program_texts.h"
 
 using namespace std::chrono_literals;
 
 namespace {
 
-const std::string title = "Cubrix Version 1.2\n\n";
+// The title and the empty line after it, as a transcript begins.
+const std::string title_lines = program_title + "\n\n";
 const std::string shell = "/bin/bash";
 
 // The first screen row that starts with the text, or 0.
@@ -65,8 +67,8 @@ struct WaitCase {
 
 const WaitCase waits[] = {
     {"AtThePrompt", "12", menu_prompt + "12"},
-    {"AtPressAnyKeyToQuit", "4\r", "Press any key to quit"},
-    {"AtTheNotice", "\x03", "Press any key..."},
+    {"AtPressAnyKeyToQuit", "4\r", quit_prompt},
+    {"AtTheNotice", "\x03", break_notice},
 };
 
 struct SignalCase {
@@ -122,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(Waits, SignalFaultTest, ::testing::ValuesIn(signal_case
 // two.
 std::string reader_of_the_start_screen()
 {
-    return "> >(head -c " + std::to_string(title.size() + menu_prompt.size()) + " >/dev/null)";
+    return "> >(head -c " + std::to_string(title_lines.size() + menu_prompt.size()) + " >/dev/null)";
 }
 
 // The reader took its bytes and is gone, so the credits' lines go nowhere:
@@ -168,7 +170,7 @@ TEST_F(FaultTest, ResizeInTheMiddleOfALineKeepsTheDialogueRight)
     cubrix->resize(100, 30);
     cubrix->pump_for(100ms);
     cubrix->send("\r");
-    ASSERT_NO_FATAL_FAILURE(expect_row(5, "Number of dice sides:"));
+    ASSERT_NO_FATAL_FAILURE(expect_row(5, prompt_row(sides_prompt)));
     ASSERT_NO_FATAL_FAILURE(expect_cursor(23, 5));
 
     cubrix->send("1");
@@ -177,9 +179,9 @@ TEST_F(FaultTest, ResizeInTheMiddleOfALineKeepsTheDialogueRight)
     // Editing still works on the same row after the second change.
     cubrix->send("\x7f"
                  "6\r");
-    ASSERT_NO_FATAL_FAILURE(expect_row(8, "Continue Rolling? (1.Yes/2.No/3.Calc)"));
-    EXPECT_EQ(cubrix->line(5), "Number of dice sides: 6") << cubrix->screen();
-    EXPECT_EQ(cubrix->line(6), "Dice roll:") << cubrix->screen();
+    ASSERT_NO_FATAL_FAILURE(expect_row(8, prompt_row(continue_prompt)));
+    EXPECT_EQ(cubrix->line(5), sides_prompt + "6") << cubrix->screen();
+    EXPECT_EQ(cubrix->line(6), dice_roll_heading) << cubrix->screen();
     ASSERT_NO_FATAL_FAILURE(expect_cursor(39, 8));
 
     cubrix->send("2\r");
@@ -213,27 +215,23 @@ TEST_P(EndOfInputFaultTest, EndsWithCodeOneWithinASecond)
     EXPECT_EQ(run.transcript, c.transcript);
 }
 
-const std::string sides_prompt = "Number of dice sides: ";
-const std::string continue_prompt = "Continue Rolling? (1.Yes/2.No/3.Calc) ";
-const std::string first_prompt = "First number: ";
-const std::string operation_prompt = "Operation: (1.+/2.-/3.*/4.//5.Close calculator) ";
-const std::string second_prompt = "Second number: ";
-
 // The menu and the operation prompt are the end-to-end suite's; these are
 // the others. Sides 1 always roll 1.
-INSTANTIATE_TEST_SUITE_P(
-    Prompts, EndOfInputFaultTest,
-    ::testing::Values(
-        EndCase{"AtTheSidesPrompt", "1\n", title + menu_prompt + "1\n\n" + sides_prompt + "\n"},
-        EndCase{"AtTheContinuePrompt", "1\n1\n",
-                title + menu_prompt + "1\n\n" + sides_prompt + "1\nDice roll:\n1 \n" + continue_prompt + "\n"},
-        EndCase{"AtTheFirstNumberPrompt", "2\n", title + menu_prompt + "2\n\n" + first_prompt + "\n"},
-        EndCase{"AtTheSecondNumberPrompt", "2\n7\n3\n",
-                title + menu_prompt + "2\n\n" + first_prompt + "7\n" + operation_prompt + "3\n" + second_prompt + "\n"},
-        EndCase{"InTheMiddleOfASecondNumber", "2\n7\n3\n-",
-                title + menu_prompt + "2\n\n" + first_prompt + "7\n" + operation_prompt + "3\n" + second_prompt +
-                    "-\n"}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Prompts, EndOfInputFaultTest,
+                         ::testing::Values(EndCase{"AtTheSidesPrompt", "1\n",
+                                                   title_lines + menu_prompt + "1\n\n" + sides_prompt + "\n"},
+                                           EndCase{"AtTheContinuePrompt", "1\n1\n",
+                                                   title_lines + menu_prompt + "1\n\n" + sides_prompt + "1\n" +
+                                                       dice_roll_heading + "\n1 \n" + continue_prompt + "\n"},
+                                           EndCase{"AtTheFirstNumberPrompt", "2\n",
+                                                   title_lines + menu_prompt + "2\n\n" + first_number_prompt + "\n"},
+                                           EndCase{"AtTheSecondNumberPrompt", "2\n7\n3\n",
+                                                   title_lines + menu_prompt + "2\n\n" + first_number_prompt + "7\n" +
+                                                       operation_prompt + "3\n" + second_number_prompt + "\n"},
+                                           EndCase{"InTheMiddleOfASecondNumber", "2\n7\n3\n-",
+                                                   title_lines + menu_prompt + "2\n\n" + first_number_prompt + "7\n" +
+                                                       operation_prompt + "3\n" + second_number_prompt + "-\n"}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // --- Keys typed while the program starts ------------------------------------
 
@@ -250,7 +248,7 @@ TEST_F(FaultTest, KeysTypedDuringStartAreDiscardedAtATerminal)
     EXPECT_EQ(cubrix->line(prompt_row), menu_row) << cubrix->screen();
 
     cubrix->send("3\r");
-    ASSERT_TRUE(cubrix->wait_for_text("Future versions to come.")) << cubrix->screen();
+    ASSERT_TRUE(cubrix->wait_for_text(credits_outlook)) << cubrix->screen();
     EXPECT_EQ(cubrix->line(prompt_row), menu_prompt + "3") << cubrix->screen();
     EXPECT_EQ(row_starting_with(*cubrix, "Thanks for using"), 0) << cubrix->screen();
     cubrix->send("4\r ");
@@ -267,13 +265,11 @@ TEST_F(FaultTest, KeysPipedBeforeStartAreAllAnsweredOnTheScreen)
     auto status = cubrix->wait_exit();
     ASSERT_TRUE(status) << cubrix->screen();
     EXPECT_TRUE(status->is_code(0)) << status->describe() << "\n" << cubrix->screen();
-    EXPECT_EQ(
-        cubrix->lines(1, 18),
-        (std::vector<std::string>{"Cubrix Version 1.2", "", menu_prompt + "3", "",
-                                  "Versions 1.0, 1.1, 1.2 created by Pelloran using Quillex.",
-                                  "Future versions to come.", "", menu_prompt + "2", "", first_prompt + "7",
-                                  operation_prompt + "3", second_prompt + "6", "42", "", menu_prompt + "4", "",
-                                  "Thanks for using the RPG Cubrix Packet Version 1.2.", "Press any key to quit"}))
+    EXPECT_EQ(cubrix->lines(1, 18),
+              (std::vector<std::string>{program_title, "", menu_prompt + "3", "", credits_authors, credits_outlook, "",
+                                        menu_prompt + "2", "", first_number_prompt + "7", operation_prompt + "3",
+                                        second_number_prompt + "6", "42", "", menu_prompt + "4", "", farewell_thanks,
+                                        quit_prompt}))
         << cubrix->screen();
 }
 
@@ -310,10 +306,10 @@ TEST_P(IdleFaultTest, WaitingUsesNoCpu)
 
 // The menu prompt at a terminal is the end-to-end suite's.
 INSTANTIATE_TEST_SUITE_P(Waits, IdleFaultTest,
-                         ::testing::Values(IdleCase{"AtPressAnyKeyToQuit", "", "4\r", "Press any key to quit"},
-                                           IdleCase{"AtTheNotice", "", "\x03", "Press any key..."},
+                         ::testing::Values(IdleCase{"AtPressAnyKeyToQuit", "", "4\r", quit_prompt},
+                                           IdleCase{"AtTheNotice", "", "\x03", break_notice},
                                            IdleCase{"AtAPromptFedByAnIdlePipe", "< <(printf '1\\n'; sleep 10)", "",
-                                                    "Number of dice sides:"}),
+                                                    prompt_row(sides_prompt)}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

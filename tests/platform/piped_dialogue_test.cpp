@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/program_texts.h"
+
 namespace {
 
 class PipedDialogueTest : public ::testing::Test {
@@ -85,17 +87,17 @@ protected:
 TEST_F(PipedDialogueTest, EachPromptArrivesBeforeItsAnswerIsWaitedFor)
 {
     const struct {
-        const char* prompt;
+        std::string prompt;
         const char* keys;
     } steps[] = {
-        {"4.Close: ", "2\n"},        {"First number: ", "7\n"}, {"Close calculator) ", "3\n"},
-        {"Second number: ", "6\n"},  {"4.Close: ", "x\n"},  // an invalid character: the error, then the prompt again
-        {"[Invalid character]", ""}, {"4.Close: ", "4\n"},      {"Press any key to quit\n", "q"},
+        {menu_prompt, "2\n"},          {first_number_prompt, "7\n"}, {operation_prompt, "3\n"},
+        {second_number_prompt, "6\n"}, {menu_prompt, "x\n"},  // an invalid character: the error, then the prompt again
+        {"[Invalid character]", ""},   {menu_prompt, "4\n"},         {quit_prompt + "\n", "q"},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.prompt);
         ASSERT_TRUE(arrives(step.prompt)) << "seen so far:\n" << seen;
-        seen.erase(0, seen.find(step.prompt) + std::string(step.prompt).size());
+        seen.erase(0, seen.find(step.prompt) + step.prompt.size());
         answer(step.keys);
     }
     int status = 0;
@@ -108,11 +110,11 @@ TEST_F(PipedDialogueTest, EachPromptArrivesBeforeItsAnswerIsWaitedFor)
 // Esc takes effect after the short Esc time, though the pipe stays open.
 TEST_F(PipedDialogueTest, LoneEscIsAnsweredWhileThePipeStaysOpen)
 {
-    ASSERT_TRUE(arrives("4.Close: ")) << "seen so far:\n" << seen;
+    ASSERT_TRUE(arrives(menu_prompt)) << "seen so far:\n" << seen;
     seen.clear();
     answer("\x1b");
     // Esc answers 0: the menu is asked again.
-    EXPECT_TRUE(arrives("4.Close: ")) << "seen so far:\n" << seen;
+    EXPECT_TRUE(arrives(menu_prompt)) << "seen so far:\n" << seen;
 }
 
 }  // namespace

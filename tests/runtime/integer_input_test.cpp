@@ -6,15 +6,13 @@
 #include "platform/console.h"
 #include "platform/virtual/virtual_console.h"
 #include "runtime/line_editor.h"
-#include "tests/runtime/keys.h"
+#include "tests/support/keys.h"
+#include "tests/support/program_texts.h"
 #include "tests/support/scenario.h"
 
 namespace vc = virtual_console;
 
 namespace {
-
-const char* const menu_prompt = "Choose: 1.Dice Randomizer/2.Calculator/3.Credits/4.Close: ";
-const char* const sides_prompt = "Number of dice sides: ";
 
 const std::string horizontal(2, '\xc4');
 const std::string corner_up_left = "\xd9";
@@ -136,14 +134,14 @@ TEST_F(IntegerInput, PointsLeftOfTheCornerAtTheMenuPrompt)
     std::optional<std::int16_t> answer;
     vc::run([&] {
         console_line_end();
-        answer = input_integer(Text(menu_prompt));
+        answer = input_integer(Text(menu_prompt.c_str()));
     });
     EXPECT_EQ(answer, 1);
-    EXPECT_EQ(vc::line(2), std::string(menu_prompt) + "12x");
+    EXPECT_EQ(vc::line(2), menu_prompt + "12x");
     // Message in columns 40 to 58, the lines and the corner in 59 to 61.
     EXPECT_EQ(vc::line(3), blanks(39) + "[Invalid character]" + horizontal + corner_up_left);
     EXPECT_EQ(vc::line(4), "");
-    EXPECT_EQ(vc::line(5), std::string(menu_prompt) + "1");
+    EXPECT_EQ(vc::line(5), menu_prompt + "1");
 
     const auto heard = sound_events();
     ASSERT_EQ(heard.size(), 3u);
@@ -166,10 +164,10 @@ TEST_F(IntegerInput, PointsRightOfTheCornerAtTheSidesPrompt)
     for (const auto& c : cases) {
         reset_runtime();
         SCOPED_TRACE(c.entry);
-        EXPECT_EQ(ask(sides_prompt, {c.entry + "\r", "6\r"}), 6);
+        EXPECT_EQ(ask(sides_prompt.c_str(), {c.entry + "\r", "6\r"}), 6);
         EXPECT_EQ(vc::line(2), c.pointer);
         EXPECT_EQ(vc::line(3), "");
-        EXPECT_EQ(vc::line(4), std::string(sides_prompt) + "6");
+        EXPECT_EQ(vc::line(4), sides_prompt + "6");
     }
 }
 
@@ -208,7 +206,7 @@ TEST_F(IntegerInput, CountsTheStartColumnOfThePrompt)
 
 TEST_F(IntegerInput, ARejectedLineCanBeRecalled)
 {
-    EXPECT_EQ(ask(menu_prompt, {"12x\r", keys::right + keys::right + "3\r"}), 123);
+    EXPECT_EQ(ask(menu_prompt.c_str(), {"12x\r", keys::right + keys::right + "3\r"}), 123);
 }
 
 TEST_F(IntegerInput, ABlankOrCutShortLineAsksAgainSilentlyOnTheNextRow)
@@ -217,8 +215,8 @@ TEST_F(IntegerInput, ABlankOrCutShortLineAsksAgainSilentlyOnTheNextRow)
     for (const std::string& entry : {std::string("  \r"), full_row}) {
         reset_runtime();
         SCOPED_TRACE(entry);
-        EXPECT_EQ(ask(menu_prompt, {entry, "4\r"}), 4);
-        EXPECT_EQ(vc::line(2), std::string(menu_prompt) + "4");
+        EXPECT_EQ(ask(menu_prompt.c_str(), {entry, "4\r"}), 4);
+        EXPECT_EQ(vc::line(2), menu_prompt + "4");
         EXPECT_TRUE(sound_events().empty());
         EXPECT_EQ(vc::output().find('['), std::string::npos);
     }

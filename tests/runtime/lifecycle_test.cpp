@@ -5,7 +5,8 @@
 
 #include "platform/virtual/virtual_console.h"
 #include "runtime/line_editor.h"
-#include "tests/runtime/keys.h"
+#include "tests/support/keys.h"
+#include "tests/support/program_texts.h"
 #include "tests/support/scenario.h"
 
 namespace vc = virtual_console;
@@ -152,7 +153,7 @@ TEST_F(Notice, IsWrittenOnANewLineWithItsToneAndReadsExactlyOneKey)
         end_with_notice(1);
     });
     EXPECT_EQ(code, 1);
-    EXPECT_EQ(vc::output(), "\nPress any key...");
+    EXPECT_EQ(vc::output(), "\n" + break_notice);
     EXPECT_EQ(vc::cursor_row(), 2);
     EXPECT_EQ(vc::cursor_column(), 17);
     EXPECT_EQ(vc::keys_left(), 2u) << "the keys after the first stay unread";
@@ -217,6 +218,6 @@ TEST_F(Notice, EndOfInputEndsItsWaitAndTheCodeStands)
         reset_runtime();
         const auto code = vc::run([&] { end_with_notice(exit_code); });
         EXPECT_EQ(code, exit_code);
-        EXPECT_EQ(vc::output(), "\nPress any key...");
+        EXPECT_EQ(vc::output(), "\n" + break_notice);
     }
 }

@@ -5,14 +5,13 @@
 
 #include "platform/console.h"
 #include "platform/virtual/virtual_console.h"
-#include "tests/runtime/keys.h"
+#include "tests/support/keys.h"
+#include "tests/support/program_texts.h"
 #include "tests/support/scenario.h"
 
 namespace vc = virtual_console;
 
 namespace {
-
-const std::string menu_prompt = "Choose: 1.Dice Randomizer/2.Calculator/3.Credits/4.Close: ";
 
 struct Outcome {
     std::string line;
@@ -166,9 +165,9 @@ TEST_F(LineEditor, CtrlCShowsTheBreakTheNoticeAndEndsWithCodeOne)
     const auto outcome = read_after("Choose: ", "");
     EXPECT_FALSE(outcome.returned);
     EXPECT_EQ(outcome.exit_code, 1);
-    EXPECT_EQ(vc::line(1), "Choose: 7<Ctrl-C>");
+    EXPECT_EQ(vc::line(1), "Choose: 7" + ctrl_c_echo);
     EXPECT_EQ(vc::line(2), "");
-    EXPECT_EQ(vc::line(3), "Press any key...");
+    EXPECT_EQ(vc::line(3), break_notice);
     EXPECT_EQ(vc::cursor_row(), 3);
     EXPECT_EQ(vc::cursor_column(), 17);
     EXPECT_EQ(vc::keys_left(), 0u) << "zz discarded, k read";

@@ -7,11 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/program_texts.h"
 #include "tests/support/pty_session.h"
-
-inline const std::string menu_prompt = "Choose: 1.Dice Randomizer/2.Calculator/3.Credits/4.Close: ";
-// The menu prompt as a screen row shows it, its trailing blank trimmed.
-inline const std::string menu_row = "Choose: 1.Dice Randomizer/2.Calculator/3.Credits/4.Close:";
 
 class CubrixSessionTest : public ::testing::Test {
 protected:

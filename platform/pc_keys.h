@@ -1,0 +1,28 @@
+// The PC keyboard's scan codes: the second code of a key that
+// console_read_key gives as 0 and then its scan code. Every console
+// reports them and the line editor reads them by these names.
+#pragma once
+
+inline constexpr int scan_back_tab = 15;  // Shift-Tab
+inline constexpr int scan_f1 = 59;        // F1 to F10 run on from here
+inline constexpr int scan_f6 = 64;
+inline constexpr int scan_f10 = 68;
+inline constexpr int scan_home = 71;
+inline constexpr int scan_up = 72;
+inline constexpr int scan_page_up = 73;
+inline constexpr int scan_left = 75;
+inline constexpr int scan_center = 76;  // the keypad's 5 with Num Lock off
+inline constexpr int scan_right = 77;
+inline constexpr int scan_end = 79;
+inline constexpr int scan_down = 80;
+inline constexpr int scan_page_down = 81;
+inline constexpr int scan_insert = 82;
+inline constexpr int scan_delete = 83;
+inline constexpr int scan_ctrl_left = 115;
+inline constexpr int scan_ctrl_right = 116;
+inline constexpr int scan_f11 = 133;
+inline constexpr int scan_f12 = 134;
+inline constexpr int scan_alt_left = 155;
+inline constexpr int scan_alt_right = 157;
+// Ctrl-@ (the NUL character) comes as 0 then 3.
+inline constexpr int scan_ctrl_at = 3;
