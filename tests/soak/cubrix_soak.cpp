@@ -44,7 +44,7 @@ struct Answer {
     int value;
 };
 
-Answer number(int value, std::string line = {})
+Answer number(int value, const std::string& line = {})
 {
     return {line.empty() ? std::to_string(value) : line, AnswerKind::number, value};
 }
