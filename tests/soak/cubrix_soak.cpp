@@ -6,7 +6,7 @@
 //
 //   cubrix_soak CUBRIX CYCLES [DIRECTORY]
 #include <algorithm>
-#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -19,13 +19,10 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -39,28 +36,28 @@ constexpr int run_timeout_seconds = 600;
 constexpr int sample_ms = 20;
 
 // What an answer is to input_integer.
-enum class answer_kind { number, bad, blank };
+enum class AnswerKind { number, bad, blank };
 
-struct answer {
+struct Answer {
     std::string line;
-    answer_kind kind;
+    AnswerKind kind;
     int value;
 };
 
-answer number(int value, std::string line = {})
+Answer number(int value, const std::string& line = {})
 {
-    return {line.empty() ? std::to_string(value) : line, answer_kind::number, value};
+    return {line.empty() ? std::to_string(value) : line, AnswerKind::number, value};
 }
 
 // One cycle: the menu's bad entries, two rolls with a continue answer that
 // asks again, the calculator through the dice roller with a value that
 // wraps, a calculator run that starts over and is then closed, and the
 // credits. Sides 6 and -1 give rolls of 1 or more, each on one line.
-const std::vector<answer> cycle = {
-    {"12x", answer_kind::bad, 0},
-    {"-", answer_kind::bad, 0},
-    {"", answer_kind::blank, 0},
-    {"  ", answer_kind::blank, 0},
+const std::vector<Answer> cycle = {
+    {"12x", AnswerKind::bad, 0},
+    {"-", AnswerKind::bad, 0},
+    {"", AnswerKind::blank, 0},
+    {"  ", AnswerKind::blank, 0},
     number(1),
     number(6),
     number(1),
@@ -73,14 +70,14 @@ const std::vector<answer> cycle = {
     number(2),
     number(1),
     number(9),
-    {"x1", answer_kind::bad, 0},
+    {"x1", AnswerKind::bad, 0},
     number(1),
     number(5),
     number(5),
     number(0),
     number(3),
 };
-const std::vector<answer> closing = {number(4)};
+const std::vector<Answer> closing = {number(4)};
 
 // The dialogue's lines, counted from the answers: every answer ends its
 // line; a bad one adds the pointer's line and an empty one before the
@@ -89,24 +86,24 @@ class LineModel {
 public:
     long lines = 1;  // the title
 
-    void take(const answer& a)
+    void take(const Answer& a)
     {
         if (!started_state_) {
             enter();
         }
         ++lines;
-        if (a.kind == answer_kind::bad) {
+        if (a.kind == AnswerKind::bad) {
             lines += 2;
         }
-        if (a.kind != answer_kind::number) {
+        if (a.kind != AnswerKind::number) {
             return;
         }
         dispatch(a.value);
     }
 
 private:
-    enum state { menu, dice, again, calc_first, calc_operation, calc_second, closed };
-    state state_ = menu;
+    enum State { menu, dice, again, calc_first, calc_operation, calc_second, closed };
+    State state_ = menu;
     bool started_state_ = false;
     int operation_ = 0;
 
@@ -117,7 +114,7 @@ private:
         ++lines;
     }
 
-    void go(state next)
+    void go(State next)
     {
         state_ = next;
         started_state_ = false;
@@ -164,14 +161,14 @@ private:
 
 // The script is written as it is made, so that no copy of it, nor of the
 // driver's memory, counts in the program's peak.
-void for_each_answer(long cycles, const std::function<void(const answer&)>& take)
+void for_each_answer(long cycles, const std::function<void(const Answer&)>& take)
 {
     for (long i = 0; i < cycles; ++i) {
-        for (const answer& a : cycle) {
+        for (const Answer& a : cycle) {
             take(a);
         }
     }
-    for (const answer& a : closing) {
+    for (const Answer& a : closing) {
         take(a);
     }
 }
@@ -179,7 +176,7 @@ void for_each_answer(long cycles, const std::function<void(const answer&)>& take
 long expected_lines(long cycles)
 {
     LineModel model;
-    for_each_answer(cycles, [&](const answer& a) { model.take(a); });
+    for_each_answer(cycles, [&](const Answer& a) { model.take(a); });
     return model.lines;
 }
 
@@ -190,20 +187,6 @@ struct Outcome {
     long lines = 0;
     std::string last_line;
 };
-
-void write_all(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return;  // the program is gone; its status tells why
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
 
 bool ends_with(const std::string& path, std::string_view tail)
 {
@@ -250,8 +233,8 @@ void count_lines(const std::string& path, Outcome& outcome)
 
 std::optional<Outcome> run(const std::string& program, long cycles, const std::string& transcript)
 {
-    int input[2];
-    if (pipe2(input, O_CLOEXEC) != 0) {
+    Pipe input;
+    if (!open_pipe(input)) {
         return std::nullopt;
     }
     const int output = open(transcript.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -259,40 +242,30 @@ std::optional<Outcome> run(const std::string& program, long cycles, const std::s
         return std::nullopt;
     }
 
-    // Spawned, not forked: a forked child's peak would start from the
-    // driver's own memory.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
+    ChildSetup setup{{program}, environment_with({})};
+    setup.input = input.read;
+    setup.output = output;
     // No controlling terminal: the keys come from the script alone.
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-    pid_t pid = -1;
-    char* const arguments[] = {const_cast<char*>(program.c_str()), nullptr};
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, &attributes, arguments, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    close(input[0]);
+    setup.new_session = true;
+    const pid_t pid = spawn_child(setup);
+    close_fd(input.read);
     close(output);
-    if (spawned != 0) {
-        close(input[1]);
-        errno = spawned;
+    if (pid < 0) {
+        close_fd(input.write);
         return std::nullopt;
     }
 
     std::thread writer([&] {
         std::string chunk;
-        for_each_answer(cycles, [&](const answer& a) {
+        for_each_answer(cycles, [&](const Answer& a) {
             chunk += a.line;
             chunk += '\n';
             if (chunk.size() >= 4096) {
-                write_all(input[1], chunk);
+                write_all(input.write, chunk);
                 chunk.clear();
             }
         });
-        write_all(input[1], chunk);
+        write_all(input.write, chunk);
     });
 
     // The peak is the program's own high-water mark, read while it runs:
@@ -300,40 +273,31 @@ std::optional<Outcome> run(const std::string& program, long cycles, const std::s
     // The last key is held back until the program waits for it with all its
     // work done, so that the last reading is the whole run's peak.
     Outcome outcome;
-    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    pollfd ended{pidfd, POLLIN, 0};
-    bool over = pidfd < 0;
+    std::optional<int> status;
     bool key_sent = false;
-    for (int waited = 0; !over; waited += sample_ms) {
+    for (int waited = 0; !status; waited += sample_ms) {
         const bool waiting_for_key = !key_sent && ends_with(transcript, "Press any key to quit\n");
         outcome.peak_kib = std::max(outcome.peak_kib, high_water_kib(pid));
         if (waiting_for_key) {
             writer.join();
-            write_all(input[1], " ");
-            close(input[1]);
+            write_all(input.write, " ");
+            close_fd(input.write);
             key_sent = true;
         }
-        over = poll(&ended, 1, sample_ms) != 0;
+        status = wait_child(pid, std::chrono::milliseconds{sample_ms});
         if (waited > run_timeout_seconds * 1000) {
             break;
         }
     }
-    if (!over) {
-        kill(pid, SIGKILL);
-    }
-    if (pidfd >= 0) {
-        close(pidfd);
-    }
-
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    if (!status) {
+        status = kill_child(pid);
     }
     if (!key_sent) {
         writer.join();
-        close(input[1]);
+        close_fd(input.write);
     }
-    outcome.ended = WIFEXITED(status);
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    outcome.ended = WIFEXITED(*status);
+    outcome.status = WIFEXITED(*status) ? WEXITSTATUS(*status) : -WTERMSIG(*status);
     count_lines(transcript, outcome);
     return outcome;
 }

@@ -1,7 +1,8 @@
 #include "tests/support/pty_session.h"
 
+#include "tests/support/child_process.h"
+
 #include <algorithm>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -10,17 +11,10 @@
 #include <sstream>
 
 #include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 #include <vterm.h>
-
-extern char** environ;
 
 namespace {
 
@@ -28,114 +22,30 @@ using Clock = std::chrono::steady_clock;
 
 // Output is read in slices this long, so that conditions that no byte
 // announces (a mode change, an ended child) are seen soon after.
-constexpr int slice_ms = 10;
+constexpr std::chrono::milliseconds slice{10};
 
-bool is_locale_variable(std::string_view entry)
+// The child's locale, terminal type and screen size come from its options
+// alone.
+bool set_by_the_session(std::string_view name)
 {
-    return entry.starts_with("LANG=") || entry.starts_with("LANGUAGE=") || entry.starts_with("LC_");
-}
-
-std::string variable_name(std::string_view entry)
-{
-    return std::string(entry.substr(0, entry.find('=')));
+    return name == "LANG" || name == "LANGUAGE" || name.starts_with("LC_") || name == "TERM" || name == "COLUMNS" ||
+           name == "LINES";
 }
 
 // The parent's environment with the locale, the terminal type and the
 // screen size variables replaced, then the extra entries.
-std::vector<std::string> child_environment(const std::string& lang, const std::string& term,
-                                           const std::vector<std::string>& extra)
+std::vector<std::string> session_environment(const std::string& lang, const std::string& term,
+                                             const std::vector<std::string>& extra)
 {
-    std::vector<std::string> names;
-    for (const auto& entry : extra) {
-        names.push_back(variable_name(entry));
-    }
-    std::vector<std::string> result;
-    for (char** e = environ; *e != nullptr; ++e) {
-        std::string_view entry(*e);
-        if (is_locale_variable(entry) || entry.starts_with("TERM=") || entry.starts_with("COLUMNS=") ||
-            entry.starts_with("LINES=")) {
-            continue;
-        }
-        if (std::find(names.begin(), names.end(), variable_name(entry)) != names.end()) {
-            continue;
-        }
-        result.emplace_back(entry);
-    }
+    std::vector<std::string> entries;
     if (!lang.empty()) {
-        result.push_back("LANG=" + lang);
+        entries.push_back("LANG=" + lang);
     }
     if (!term.empty()) {
-        result.push_back("TERM=" + term);
+        entries.push_back("TERM=" + term);
     }
-    result.insert(result.end(), extra.begin(), extra.end());
-    return result;
-}
-
-std::vector<char*> pointers(std::vector<std::string>& strings)
-{
-    std::vector<char*> result;
-    for (auto& s : strings) {
-        result.push_back(s.data());
-    }
-    result.push_back(nullptr);
-    return result;
-}
-
-// In the child between fork and exec: only async-signal-safe calls.
-void reset_signals_in_child()
-{
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    for (int s = 1; s < NSIG; ++s) {
-        sigaction(s, &action, nullptr);
-    }
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-}
-
-// A test that ends its program by a fault signal leaves no core file.
-void no_core_files_in_child()
-{
-    const rlimit none{0, 0};
-    setrlimit(RLIMIT_CORE, &none);
-}
-
-void set_close_on_exec(int fd)
-{
-    fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
-}
-
-void write_all(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
-
-std::string read_available(int fd)
-{
-    std::string result;
-    char buffer[4096];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
-        result.append(buffer, static_cast<std::size_t>(n));
-    }
-    return result;
+    entries.insert(entries.end(), extra.begin(), extra.end());
+    return environment_with(entries, &set_by_the_session);
 }
 
 void append_utf8(std::string& out, std::uint32_t c)
@@ -170,10 +80,10 @@ int count_scrolled_row(int, const VTermScreenCell*, void* counter)
     return 1;
 }
 
-int milliseconds_until(Clock::time_point deadline)
+std::chrono::milliseconds slice_until(Clock::time_point deadline)
 {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return static_cast<int>(std::clamp<long long>(left, 0, slice_ms));
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    return std::clamp(left, std::chrono::milliseconds{0}, slice);
 }
 
 }  // namespace
@@ -252,52 +162,34 @@ PtySession::PtySession(const std::string& program, std::vector<std::string> argu
         vterm_input_write(vterm_, options.prefill.data(), options.prefill.size());
     }
 
-    winsize size{};
-    size.ws_row = static_cast<unsigned short>(rows_);
-    size.ws_col = static_cast<unsigned short>(columns_);
-    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
+    Pty pty;
+    if (!open_pty(columns_, rows_, pty)) {
         return;
     }
-    set_close_on_exec(master_);
-    set_close_on_exec(slave_);
-    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    master_ = pty.controller;
+    slave_ = pty.terminal;
     tcgetattr(slave_, &initial_termios_);
 
-    std::vector<std::string> argv_strings{program};
-    argv_strings.insert(argv_strings.end(), arguments.begin(), arguments.end());
-    auto env_strings = child_environment(options.lang, options.term, options.environment);
-    auto argv = pointers(argv_strings);
-    auto envp = pointers(env_strings);
-
-    pid_t pid = fork();
-    if (pid == 0) {
-        reset_signals_in_child();
-        no_core_files_in_child();
-        setsid();
-        ioctl(slave_, TIOCSCTTY, 0);
-        dup2(slave_, STDIN_FILENO);
-        dup2(options.output_fd >= 0 ? options.output_fd : slave_, STDOUT_FILENO);
-        dup2(slave_, STDERR_FILENO);
-        execve(program.c_str(), argv.data(), envp.data());
-        _exit(127);
-    }
-    pid_ = pid;
+    std::vector<std::string> command{program};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    ChildSetup setup{std::move(command), session_environment(options.lang, options.term, options.environment)};
+    setup.input = slave_;
+    setup.output = options.output_fd >= 0 ? options.output_fd : slave_;
+    setup.errors = slave_;
+    setup.new_session = true;
+    setup.controlling_terminal = true;
+    setup.default_signals = true;
+    setup.no_core_file = true;
+    pid_ = spawn_child(setup);
 }
 
 PtySession::~PtySession()
 {
     if (pid_ > 0 && !status_) {
-        kill(pid_, SIGKILL);
-        int status = 0;
-        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
+        kill_child(pid_);
     }
-    if (master_ >= 0) {
-        close(master_);
-    }
-    if (slave_ >= 0) {
-        close(slave_);
-    }
+    close_fd(master_);
+    close_fd(slave_);
     if (vterm_ != nullptr) {
         vterm_free(vterm_);
     }
@@ -323,19 +215,13 @@ void PtySession::feed(const char* bytes, std::size_t length)
     }
 }
 
-bool PtySession::read_once(int timeout_ms)
+bool PtySession::read_once(std::chrono::milliseconds timeout)
 {
-    pollfd fd{master_, POLLIN, 0};
-    int ready = poll(&fd, 1, timeout_ms);
-    if (ready <= 0 || (fd.revents & POLLIN) == 0) {
+    std::string bytes;
+    if (!read_within(master_, timeout, bytes)) {
         return false;
     }
-    char buffer[4096];
-    ssize_t n = ::read(master_, buffer, sizeof buffer);
-    if (n <= 0) {
-        return false;
-    }
-    feed(buffer, static_cast<std::size_t>(n));
+    feed(bytes.data(), bytes.size());
     return true;
 }
 
@@ -344,9 +230,8 @@ void PtySession::reap_if_ended()
     if (pid_ <= 0 || status_) {
         return;
     }
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        status_ = ExitStatus::from_wait(status);
+    if (auto status = wait_child(pid_, std::chrono::milliseconds{0})) {
+        status_ = ExitStatus::from_wait(*status);
     }
 }
 
@@ -362,14 +247,14 @@ bool PtySession::wait_until(const std::function<bool()>& done, std::chrono::mill
         }
         if (status_) {
             // The child is gone: what it wrote is all in the buffer already.
-            while (read_once(0)) {
+            while (read_once(std::chrono::milliseconds{0})) {
             }
             return done();
         }
         if (Clock::now() >= deadline) {
             return false;
         }
-        read_once(milliseconds_until(deadline));
+        read_once(slice_until(deadline));
         reap_if_ended();
     }
 }
@@ -551,7 +436,7 @@ std::optional<ExitStatus> PtySession::wait_exit(std::chrono::milliseconds timeou
 {
     wait_until([&] { return status_.has_value(); }, timeout);
     if (status_) {
-        while (read_once(0)) {
+        while (read_once(std::chrono::milliseconds{0})) {
         }
     }
     return status_;
@@ -580,40 +465,6 @@ std::string read_whole_file(int fd)
     return read_available(fd);
 }
 
-// Waits for the child to end; nothing when the deadline passed first.
-std::optional<int> wait_child(pid_t pid, std::chrono::milliseconds timeout)
-{
-    auto deadline = Clock::now() + timeout;
-    int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    std::optional<int> result;
-    for (;;) {
-        int status = 0;
-        pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) {
-            result = status;
-            break;
-        }
-        if (done < 0 && errno != EINTR) {
-            break;
-        }
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) {
-            break;
-        }
-        if (pidfd >= 0) {
-            pollfd fd{pidfd, POLLIN, 0};
-            poll(&fd, 1, static_cast<int>(left));
-        } else {
-            timespec pause{0, slice_ms * 1000000L};
-            nanosleep(&pause, nullptr);
-        }
-    }
-    if (pidfd >= 0) {
-        close(pidfd);
-    }
-    return result;
-}
-
 // Runs the program with `in` as its standard input; fills in all but the
 // unread input.
 void run_with_input(const std::string& program, int in, const PipedOptions& options, PipedRun& run)
@@ -621,28 +472,20 @@ void run_with_input(const std::string& program, int in, const PipedOptions& opti
     int out = anonymous_file();
     int err = anonymous_file();
 
-    std::vector<std::string> argv_strings{program};
-    auto env_strings = child_environment(options.lang, "", options.environment);
-    auto argv = pointers(argv_strings);
-    auto envp = pointers(env_strings);
+    ChildSetup setup{{program}, session_environment(options.lang, "", options.environment)};
+    setup.input = in;
+    setup.output = out;
+    setup.errors = err;
+    setup.new_session = true;
+    setup.default_signals = true;
+    setup.no_core_file = true;
 
     auto start = Clock::now();
-    pid_t pid = fork();
-    if (pid == 0) {
-        reset_signals_in_child();
-        no_core_files_in_child();
-        setsid();
-        dup2(in, STDIN_FILENO);
-        dup2(out, STDOUT_FILENO);
-        dup2(err, STDERR_FILENO);
-        execve(program.c_str(), argv.data(), envp.data());
-        _exit(127);
-    }
+    const pid_t pid = spawn_child(setup);
     if (pid > 0) {
         auto status = wait_child(pid, options.timeout);
         if (!status) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
+            kill_child(pid);
         } else {
             run.status = ExitStatus::from_wait(*status);
         }
@@ -659,27 +502,29 @@ void run_with_input(const std::string& program, int in, const PipedOptions& opti
 PipedRun run_piped(const std::string& program, std::string_view input, const PipedOptions& options)
 {
     PipedRun run;
-    int in[2];
+    int in = -1;
     if (options.input_is_file) {
-        in[0] = anonymous_file();
-        write_all(in[0], input);
-        lseek(in[0], 0, SEEK_SET);
+        in = anonymous_file();
+        write_all(in, input);
+        lseek(in, 0, SEEK_SET);
     } else {
-        if (pipe2(in, O_CLOEXEC) != 0) {
+        Pipe ends;
+        if (!open_pipe(ends)) {
             return run;
         }
         if (input.size() > 65536) {
-            fcntl(in[1], F_SETPIPE_SZ, static_cast<int>(input.size()));
+            fcntl(ends.write, F_SETPIPE_SZ, static_cast<int>(input.size()));
         }
-        write_all(in[1], input);
-        close(in[1]);
+        write_all(ends.write, input);
+        close(ends.write);
+        in = ends.read;
     }
-    run_with_input(program, in[0], options, run);
+    run_with_input(program, in, options, run);
     // Only now: the flag and a file's offset are shared with the child's
     // descriptor.
-    fcntl(in[0], F_SETFL, fcntl(in[0], F_GETFL) | O_NONBLOCK);
-    run.unread_input = read_available(in[0]);
-    close(in[0]);
+    fcntl(in, F_SETFL, fcntl(in, F_GETFL) | O_NONBLOCK);
+    run.unread_input = read_available(in);
+    close(in);
     return run;
 }
 

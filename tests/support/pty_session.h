@@ -140,7 +140,7 @@ public:
 private:
     // One read of the output with the given poll timeout; false when the
     // timeout passed without anything to read.
-    bool read_once(int timeout_ms);
+    bool read_once(std::chrono::milliseconds timeout);
     void feed(const char* bytes, std::size_t length);
     void reap_if_ended();
     static void on_terminal_reply(const char* bytes, std::size_t length, void* self);

@@ -1,87 +1,62 @@
 // cubrix with both ends piped to a program that answers each prompt only
 // once it has read it: a prompt held back for its answer's line must still
 // go out before cubrix waits for that answer.
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <string>
 
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 
+#include "tests/support/child_process.h"
 #include "tests/support/program_texts.h"
 
 namespace {
 
+using namespace std::chrono_literals;
+
 class PipedDialogueTest : public ::testing::Test {
 protected:
     pid_t child = -1;
-    int to_child = -1;
-    int from_child = -1;
+    Pipe to_child;
+    Pipe from_child;
     std::string seen;
 
     void SetUp() override
     {
-        int in[2];
-        int out[2];
-        ASSERT_EQ(pipe(in), 0);
-        ASSERT_EQ(pipe(out), 0);
-        child = fork();
+        ASSERT_TRUE(open_pipe(to_child));
+        ASSERT_TRUE(open_pipe(from_child));
+        ChildSetup setup{{CUBRIX_PATH}, environment_with({"LC_ALL=C"})};
+        setup.input = to_child.read;
+        setup.output = from_child.write;
+        child = spawn_child(setup);
         ASSERT_GE(child, 0);
-        if (child == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            close(in[0]);
-            close(in[1]);
-            close(out[0]);
-            close(out[1]);
-            setenv("LC_ALL", "C", 1);
-            execl(CUBRIX_PATH, CUBRIX_PATH, static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        to_child = in[1];
-        from_child = out[0];
+        close_fd(to_child.read);
+        close_fd(from_child.write);
     }
     void TearDown() override
     {
-        if (to_child >= 0) {
-            close(to_child);
-        }
-        close(from_child);
+        close_fd(to_child.write);
+        close_fd(from_child.read);
         if (child > 0) {
-            kill(child, SIGKILL);
-            waitpid(child, nullptr, 0);
+            kill_child(child);
         }
     }
 
     // True once the text has arrived, false after 5 s without it.
     bool arrives(const std::string& text)
     {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
         while (seen.find(text) == std::string::npos) {
-            auto left =
+            const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            pollfd p{from_child, POLLIN, 0};
-            if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) {
+            if (left.count() <= 0 || !read_within(from_child.read, left, seen)) {
                 return false;
             }
-            char block[512];
-            ssize_t got = read(from_child, block, sizeof block);
-            if (got <= 0) {
-                return false;
-            }
-            seen.append(block, static_cast<std::size_t>(got));
         }
         return true;
     }
-    void answer(const std::string& keys)
-    {
-        ASSERT_EQ(write(to_child, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-    }
+    void answer(const std::string& keys) { ASSERT_TRUE(write_all(to_child.write, keys)); }
 };
 
 TEST_F(PipedDialogueTest, EachPromptArrivesBeforeItsAnswerIsWaitedFor)
@@ -100,10 +75,10 @@ TEST_F(PipedDialogueTest, EachPromptArrivesBeforeItsAnswerIsWaitedFor)
         seen.erase(0, seen.find(step.prompt) + step.prompt.size());
         answer(step.keys);
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const auto status = wait_child(child, 10s);
+    ASSERT_TRUE(status) << "still running";
     child = -1;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
 }
 
 // A driver that sends Esc and waits for what it does gets the answer: the

@@ -1,0 +1,118 @@
+#include "bench/piped_run.h"
+
+#include <string_view>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "bench/fail.h"
+#include "bench/statistics.h"
+#include "tests/support/child_process.h"
+
+namespace {
+
+// A helper process that writes the file into the pipe and ends.
+pid_t start_feeder(const std::string& input_path, Pipe& ends)
+{
+    const pid_t feeder = fork();
+    if (feeder == 0) {
+        close(ends.read);
+        int file = open(input_path.c_str(), O_RDONLY);
+        static char block[65536];
+        ssize_t got = 0;
+        while ((got = read(file, block, sizeof block)) > 0) {
+            if (!write_all(ends.write, std::string_view(block, static_cast<std::size_t>(got)))) {
+                _exit(0);
+            }
+        }
+        _exit(0);
+    }
+    close_fd(ends.write);
+    return feeder;
+}
+
+// A helper process that reads the pipe to its end and throws it away.
+pid_t start_drainer(Pipe& ends, int in_fd)
+{
+    const pid_t drainer = fork();
+    if (drainer == 0) {
+        close(ends.write);
+        close(in_fd);
+        static char block[65536];
+        while (read(ends.read, block, sizeof block) > 0) {
+        }
+        _exit(0);
+    }
+    close_fd(ends.read);
+    return drainer;
+}
+
+}  // namespace
+
+const char* sink_name(Sink s)
+{
+    return s == Sink::null ? "/dev/null" : s == Sink::file ? "a file" : "a pipe";
+}
+
+RunResult run_piped(const std::vector<std::string>& argv, const std::string& input_path, Input input, Sink sink,
+                    const std::string& sink_path)
+{
+    // Made once, outside the timed part.
+    static const std::vector<std::string> environment = environment_with({"LC_ALL=C"});
+    int in_fd = -1;
+    pid_t feeder = -1;
+    if (input == Input::pipe) {
+        Pipe ends;
+        if (!open_pipe(ends)) {
+            fail("pipe");
+        }
+        feeder = start_feeder(input_path, ends);
+        in_fd = ends.read;
+    } else {
+        in_fd = open(input_path.c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    int out_fd = -1;
+    pid_t drainer = -1;
+    if (sink == Sink::pipe) {
+        Pipe ends;
+        if (!open_pipe(ends)) {
+            fail("pipe");
+        }
+        drainer = start_drainer(ends, in_fd);
+        out_fd = ends.write;
+    } else {
+        out_fd =
+            open(sink == Sink::null ? "/dev/null" : sink_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    }
+    int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (in_fd < 0 || out_fd < 0 || null_fd < 0) {
+        fail("cannot open the input or the sink");
+    }
+
+    ChildSetup setup{argv, environment};
+    setup.input = in_fd;
+    setup.output = out_fd;
+    setup.errors = null_fd;
+    double start = now_s();
+    const pid_t child = spawn_child(setup);
+    if (child < 0) {
+        fail("fork failed");
+    }
+    rusage usage{};
+    const int status = reap_child(child, &usage);
+    RunResult r{now_s() - start, static_cast<double>(usage.ru_maxrss) / 1024.0};
+    close(in_fd);
+    close(out_fd);
+    close(null_fd);
+    if (feeder > 0) {
+        waitpid(feeder, nullptr, 0);
+    }
+    if (drainer > 0) {
+        waitpid(drainer, nullptr, 0);
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        fail(argv[0] + " failed in a piped run");
+    }
+    return r;
+}

@@ -1,0 +1,181 @@
+// The figures a person at a terminal sees: start-up, key echo, Enter, a
+// lone Esc, and a program waiting idle for a key.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "bench/fail.h"
+#include "bench/measures.h"
+#include "bench/proc_sample.h"
+#include "bench/report.h"
+#include "bench/statistics.h"
+#include "bench/terminal_child.h"
+
+namespace {
+
+const std::string menu_prompt = "Choose: 1.Dice Randomizer/2.Calculator/3.Credits/4.Close: ";
+
+}  // namespace
+
+// 1 and 7: exec until the menu prompt is written; peak memory of that run.
+void measure_startup(const Programs& p)
+{
+    int pairs = p.quick ? 10 : 40;
+    std::vector<double> times[2];
+    std::vector<double> rss[2];
+    for (int i = 0; i < pairs * 2; ++i) {
+        int side = i % 2;
+        double start = now_s();
+        TerminalChild c = spawn_terminal_child(side == 0 ? p.cubrix : p.floor_prompt);
+        if (!wait_for(c, menu_prompt, 0)) {
+            fail("no menu prompt at start-up");
+        }
+        times[side].push_back(now_s() - start);
+        end_child(c);
+        rss[side].push_back(static_cast<double>(c.usage.ru_maxrss) / 1024.0);
+    }
+    add_ratio("start-up to the menu prompt", "ms", median(times[0]) * 1e3, median(times[1]) * 1e3, 1.5);
+    add_info("peak memory at the menu prompt", "MiB", median(rss[0]), median(rss[1]));
+}
+
+// 2: a digit typed at the prompt until its echo arrives, keys 2 ms apart;
+// each digit is erased again so that the line stays short.
+void measure_echo(const Programs& p)
+{
+    int sessions = p.quick ? 2 : 4;
+    int keys = p.quick ? 60 : 120;
+    std::vector<double> times[2];
+    for (int i = 0; i < sessions * 2; ++i) {
+        int side = i % 2;
+        TerminalChild c = spawn_terminal_child(side == 0 ? p.cubrix : p.floor_prompt);
+        if (!wait_for(c, menu_prompt, 0)) {
+            fail("no menu prompt before typing");
+        }
+        sleep_ms(20);
+        for (int k = 0; k < keys; ++k) {
+            std::string digit(1, static_cast<char>('1' + k % 9));
+            sleep_ms(2);
+            std::size_t from = c.seen.size();
+            double start = now_s();
+            send(c, digit);
+            if (!wait_for(c, digit, from)) {
+                fail("no echo of a digit");
+            }
+            times[side].push_back(now_s() - start);
+            sleep_ms(2);
+            from = c.seen.size();
+            send(c, "\x7f");
+            if (!wait_for(c, "\x1b[K", from)) {
+                fail("no echo of the erase key");
+            }
+        }
+        end_child(c);
+    }
+    double a50 = median(times[0]) * 1e6;
+    double b50 = median(times[1]) * 1e6;
+    double a99 = quantile(times[0], 0.99) * 1e6;
+    double b99 = quantile(times[1], 0.99) * 1e6;
+    add_ratio("key echo, median", "us", a50, b50, 1.2);
+    add_ratio("key echo, p99", "us", a99, b99, 2.0);
+}
+
+// 3: the menu answer 2, then Enter until the calculator's first prompt.
+void measure_enter(const Programs& p)
+{
+    int pairs = p.quick ? 8 : 25;
+    std::vector<double> times[2];
+    for (int i = 0; i < pairs * 2; ++i) {
+        int side = i % 2;
+        TerminalChild c = spawn_terminal_child(side == 0 ? p.cubrix : p.floor_prompt);
+        if (!wait_for(c, menu_prompt, 0)) {
+            fail("no menu prompt before the answer");
+        }
+        sleep_ms(5);
+        std::size_t from = c.seen.size();
+        send(c, "2");
+        if (!wait_for(c, "2", from)) {
+            fail("no echo of the answer");
+        }
+        sleep_ms(2);
+        from = c.seen.size();
+        double start = now_s();
+        send(c, "\r");
+        if (!wait_for(c, "First number: ", from)) {
+            fail("no first calculator prompt");
+        }
+        times[side].push_back(now_s() - start);
+        end_child(c);
+    }
+    add_ratio("Enter to the next prompt", "us", median(times[0]) * 1e6, median(times[1]) * 1e6, 2.0);
+}
+
+// 4: a lone Esc at the menu prompt until the cancelled line's line end.
+void measure_escape(const Programs& p)
+{
+    int presses = p.quick ? 5 : 15;
+    std::vector<double> times;
+    TerminalChild c = spawn_terminal_child(p.cubrix);
+    if (!wait_for(c, menu_prompt, 0)) {
+        fail("no menu prompt before Esc");
+    }
+    for (int i = 0; i < presses; ++i) {
+        sleep_ms(5);
+        std::size_t from = c.seen.size();
+        double start = now_s();
+        send(c, "\x1b");
+        if (!wait_for(c, "\r\n", from)) {
+            fail("no line end after Esc");
+        }
+        times.push_back(now_s() - start);
+        if (!wait_for(c, menu_prompt, from)) {
+            fail("no menu prompt after Esc");
+        }
+    }
+    end_child(c);
+    add_limit("lone Esc to the line end", "ms", median(times) * 1e3, 50);
+    add_info("lone Esc to the line end, slowest", "ms", *std::max_element(times.begin(), times.end()) * 1e3);
+}
+
+// 6: 5 s idle at the menu prompt and at both key waits, all at once.
+void measure_idle(const Programs& p)
+{
+    double idle_s = p.quick ? 2 : 5;
+    struct Waiter {
+        std::string name;
+        std::string keys;
+        std::string reached;
+        TerminalChild child;
+        ProcSample before;
+    };
+    std::vector<Waiter> waiters = {
+        {"idle at the menu prompt", "", menu_prompt, {}, {}},
+        {"idle at \"Press any key to quit\"", "4\r", "Press any key to quit", {}, {}},
+        {"idle at \"Press any key...\" (Ctrl-C)", "\x03", "Press any key...", {}, {}},
+    };
+    for (Waiter& w : waiters) {
+        w.child = spawn_terminal_child(p.cubrix);
+        if (!wait_for(w.child, menu_prompt, 0)) {
+            fail("no menu prompt before idling");
+        }
+        std::size_t from = w.child.seen.size();
+        if (!w.keys.empty()) {
+            send(w.child, w.keys);
+        }
+        if (!wait_for(w.child, w.reached, w.keys.empty() ? 0 : from)) {
+            fail("no key wait reached: " + w.name);
+        }
+    }
+    // The notice's tone pause ends 250 ms after it is written.
+    sleep_ms(500);
+    for (Waiter& w : waiters) {
+        w.before = sample_proc(w.child.pid);
+    }
+    sleep_ms(idle_s * 1000);
+    for (Waiter& w : waiters) {
+        ProcSample after = sample_proc(w.child.pid);
+        double scale = 5.0 / idle_s;
+        add_limit(w.name + ", CPU in 5 s", "ms", (after.cpu_s - w.before.cpu_s) * 1e3 * scale, 1);
+        add_limit(w.name + ", wake-ups in 5 s", "", static_cast<double>(after.switches - w.before.switches) * scale, 5);
+        end_child(w.child);
+    }
+}
