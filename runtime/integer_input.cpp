@@ -23,7 +23,7 @@ std::int16_t position_error(int position)
 
 }  // namespace
 
-std::int16_t input_integer(Text prompt)
+std::int16_t input_integer(const Text& prompt)
 {
     for (;;) {
         const auto start_column = static_cast<std::int16_t>(console_cursor_column() - 1);

@@ -12,7 +12,7 @@ inline constexpr std::int16_t parse_blank = INT16_MIN;
 // Writes the prompt, reads a line and returns it as a 16-bit integer (the
 // entered number modulo 65536), asking again until the line is a number.
 // Returns 0 when the line was ended with Esc.
-std::int16_t input_integer(Text prompt);
+std::int16_t input_integer(const Text& prompt);
 
 // Reads an optional sign and decimal digits, spaces anywhere. error is 0 for
 // a number, parse_blank for a blank line, -k when the sign at position k - 1

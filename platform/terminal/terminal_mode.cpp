@@ -1,5 +1,6 @@
 #include "platform/terminal/terminal_mode.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -137,7 +138,7 @@ void terminal_mode_add_restore_bytes(int output_fd, const char* bytes)
         return;
     }
     restore_output = output_fd;
-    std::memcpy(restore_bytes + length, bytes, more);
+    std::copy_n(bytes, more, restore_bytes + length);
     restore_length = static_cast<std::sig_atomic_t>(length + more);
 }
 

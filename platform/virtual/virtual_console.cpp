@@ -54,7 +54,8 @@ VirtualPc fresh_pc(int columns, int rows)
     VirtualPc fresh;
     fresh.columns = std::max(columns, 1);
     fresh.rows = std::max(rows, 1);
-    fresh.cells.assign(static_cast<std::size_t>(fresh.columns * fresh.rows), static_cast<unsigned char>(' '));
+    fresh.cells.assign(static_cast<std::size_t>(fresh.columns) * static_cast<std::size_t>(fresh.rows),
+                       static_cast<unsigned char>(' '));
     return fresh;
 }
 
@@ -63,7 +64,8 @@ void (*service_hook)(Service) = nullptr;
 
 unsigned char& cell(int column, int row)
 {
-    const auto index = static_cast<std::size_t>((row - 1) * pc.columns + (column - 1));
+    const auto index =
+        static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(pc.columns) + static_cast<std::size_t>(column - 1);
     return pc.cells[index];
 }
 

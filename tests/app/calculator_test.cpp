@@ -28,7 +28,7 @@ std::vector<std::string> calculate(const std::string& a, const std::string& op, 
     close_from_menu();
     const auto code = run_program();
     EXPECT_EQ(code, 0);
-    const std::vector<std::string> all = vc::lines();
+    std::vector<std::string> all = vc::lines();
     if (all.size() < 3 || all[2] != row(menu_prompt, "2")) {
         ADD_FAILURE() << "the run did not reach the calculator";
         return all;

@@ -90,7 +90,7 @@ TEST_F(IntegerInput, ReadsEveryEntryOfTheTable)
         } else {
             // Rejected: asked again, and the next line answers.
             EXPECT_EQ(ask("? ", {c.entry + "\r", "8\r"}), 8);
-            const bool message = vc::output().find("[") != std::string::npos;
+            const bool message = vc::output().find('[') != std::string::npos;
             EXPECT_EQ(message, c.error != blank);
             EXPECT_EQ(sound_events().empty(), c.error == blank);
         }

@@ -38,7 +38,7 @@ TEST(TextMaking, CapacityIsTheCountOfTheCharactersMadeFrom)
 
     // A copy is sized to the text, not to the source's buffer.
     const Text held_two = shortened(6, "ab");
-    const Text copy(held_two);
+    const Text copy(held_two);  // NOLINT(performance-unnecessary-copy-initialization): the copy is under test
     EXPECT_STREQ(copy.chars(), "ab");
     EXPECT_EQ(copy.capacity(), 2);
     EXPECT_NE(copy.chars(), held_two.chars());
