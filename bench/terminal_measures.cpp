@@ -10,12 +10,7 @@
 #include "bench/report.h"
 #include "bench/statistics.h"
 #include "bench/terminal_child.h"
-
-namespace {
-
-const std::string menu_prompt = "Choose: 1.Dice Randomizer/2.Calculator/3.Credits/4.Close: ";
-
-}  // namespace
+#include "tests/support/program_texts.h"
 
 // 1 and 7: exec until the menu prompt is written; peak memory of that run.
 void measure_startup(const Programs& p)
@@ -100,7 +95,7 @@ void measure_enter(const Programs& p)
         from = c.seen.size();
         double start = now_s();
         send(c, "\r");
-        if (!wait_for(c, "First number: ", from)) {
+        if (!wait_for(c, first_number_prompt, from)) {
             fail("no first calculator prompt");
         }
         times[side].push_back(now_s() - start);

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "platform/virtual/virtual_console.h"
+#include "tests/support/program_texts.h"
 #include "tests/support/scenario.h"
 
 namespace {
@@ -91,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
     // 0 is the close from the menu, and nothing else.
-    if (*code == 0 && virtual_console::output().find("Press any key to quit") == std::string::npos) {
+    if (*code == 0 && virtual_console::output().find(quit_prompt) == std::string::npos) {
         std::abort();
     }
     return 0;

@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include "tests/support/child_process.h"
+#include "tests/support/program_texts.h"
 
 namespace {
 
@@ -276,7 +277,7 @@ std::optional<Outcome> run(const std::string& program, long cycles, const std::s
     std::optional<int> status;
     bool key_sent = false;
     for (int waited = 0; !status; waited += sample_ms) {
-        const bool waiting_for_key = !key_sent && ends_with(transcript, "Press any key to quit\n");
+        const bool waiting_for_key = !key_sent && ends_with(transcript, quit_prompt + "\n");
         outcome.peak_kib = std::max(outcome.peak_kib, high_water_kib(pid));
         if (waiting_for_key) {
             writer.join();
@@ -318,7 +319,7 @@ bool soak(const std::string& program, long cycles, const std::string& directory,
         std::printf("  the run did not close with exit code 0\n");
         good = false;
     }
-    if (outcome->lines != lines || outcome->last_line != "Press any key to quit") {
+    if (outcome->lines != lines || outcome->last_line != quit_prompt) {
         std::printf("  the transcript is not the script's: last line \"%s\"; kept in %s\n", outcome->last_line.c_str(),
                     transcript.c_str());
         good = false;
