@@ -239,9 +239,10 @@ INSTANTIATE_TEST_SUITE_P(Prompts, EndOfInputFaultTest,
 // never reach the first prompt; "4\r" there would have closed it.
 TEST_F(FaultTest, KeysTypedDuringStartAreDiscardedAtATerminal)
 {
-    cubrix = std::make_unique<PtySession>(CUBRIX_PATH);
+    PtySession::Options options;
+    options.typed_before_start = "4\r";
+    cubrix = std::make_unique<PtySession>(CUBRIX_PATH, options);
     ASSERT_TRUE(cubrix->started());
-    cubrix->send("4\r");
     ASSERT_TRUE(cubrix->wait_for_text(menu_row)) << cubrix->screen();
     const int prompt_row = row_starting_with(*cubrix, "Choose:");
     cubrix->pump_for(200ms);

@@ -169,6 +169,7 @@ PtySession::PtySession(const std::string& program, std::vector<std::string> argu
     master_ = pty.controller;
     slave_ = pty.terminal;
     tcgetattr(slave_, &initial_termios_);
+    write_all(master_, options.typed_before_start);
 
     std::vector<std::string> command{program};
     command.insert(command.end(), arguments.begin(), arguments.end());

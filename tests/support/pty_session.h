@@ -56,6 +56,9 @@ public:
         int output_fd = -1;
         // false: the emulator answers no query, as some terminals never do.
         bool answer_queries = true;
+        // Keys typed before the child starts: they wait in the terminal's
+        // input, whatever the child's speed.
+        std::string typed_before_start;
     };
 
     PtySession(const std::string& program, std::vector<std::string> arguments, Options options);
