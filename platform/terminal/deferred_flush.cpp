@@ -14,9 +14,9 @@ bool deferred_flush_asked(DeferredFlush& flush)
     return false;
 }
 
-void deferred_flush_line_end(DeferredFlush& flush)
+bool deferred_flush_row_ended(DeferredFlush& flush)
 {
-    flush.due = false;
+    return deferred_flush_asked(flush);
 }
 
 bool deferred_flush_take_due(DeferredFlush& flush)

@@ -8,8 +8,9 @@
 
 namespace {
 
-// Beyond this a long run of text without a line end is written out too.
-constexpr std::size_t flush_threshold = 8192;
+// A script's transcript waits for the program to block; beyond this much it
+// is written out anyway.
+constexpr std::size_t flush_threshold = 64 * 1024;
 
 int output_fd = 1;
 void (*lost)() = nullptr;
@@ -48,7 +49,7 @@ void output_open(int fd, void (*on_lost)())
 {
     output_fd = fd;
     lost = on_lost;
-    waiting.reserve(flush_threshold + 256);
+    waiting.reserve(4096);
 }
 
 void output_before_write(void (*hook)())

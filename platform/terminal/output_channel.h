@@ -1,5 +1,5 @@
 // The standard output's buffer. Bytes gather here and are written with as
-// few system calls as possible: a line with one write.
+// few system calls as possible: a line with one write, a script's transcript in blocks.
 #pragma once
 
 #include <string>

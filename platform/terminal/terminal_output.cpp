@@ -39,7 +39,7 @@ void console_write(std::string_view chars)
     const bool row_ended = screen_write(screen, chars, output_hold());
     output_release();
     cursor_sync_wrote(cursor, row_ended);
-    if (row_ended) {
+    if (row_ended && deferred_flush_row_ended(flushing)) {
         output_flush();
     }
 }
@@ -54,8 +54,9 @@ void console_line_end()
     ensure_started();
     cursor_sync_line_end(cursor, screen.column);
     line_end();
-    deferred_flush_line_end(flushing);
-    output_flush();
+    if (deferred_flush_row_ended(flushing)) {
+        output_flush();
+    }
 }
 
 void console_flush()

@@ -1,5 +1,6 @@
 // The real cubrix binary with a script of answers piped in (or in a file)
 // and its transcript written to a file.
+#include <cstdio>
 #include <cstdlib>
 #include <ostream>
 #include <regex>
@@ -7,10 +8,14 @@
 #include <tuple>
 #include <vector>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/child_process.h"
 #include "tests/support/program_texts.h"
 #include "tests/support/pty_session.h"
 
@@ -307,3 +312,110 @@ INSTANTIATE_TEST_SUITE_P(Scripts, SharedScriptFileTest,
                          [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
+
+// --- How a script's transcript goes out ---------------------------------------
+
+namespace {
+
+// A script that ends at "Press any key to quit": a calculation, the credits
+// and the close.
+const std::string whole_script = "2\n7\n3\n6\n3\n4\n ";
+
+// Each write cubrix makes to its standard output, in order: a
+// sequenced-packet socket keeps the bounds of every write.
+std::vector<std::string> writes_of_run(int input_fd)
+{
+    int ends[2] = {-1, -1};
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
+        ADD_FAILURE() << "no socket pair";
+        return {};
+    }
+    ChildSetup setup{{CUBRIX_PATH}, environment_with({"LC_ALL=C"})};
+    setup.input = input_fd;
+    setup.output = ends[1];
+    const pid_t child = spawn_child(setup);
+    close_fd(ends[1]);
+    std::vector<std::string> writes;
+    std::vector<char> record(1 << 20);
+    for (;;) {
+        pollfd ready{ends[0], POLLIN, 0};
+        if (poll(&ready, 1, 10000) != 1) {
+            ADD_FAILURE() << "no end of output within 10 s";
+            break;
+        }
+        const ssize_t got = recv(ends[0], record.data(), record.size(), 0);
+        if (got <= 0) {
+            break;
+        }
+        writes.emplace_back(record.data(), static_cast<std::size_t>(got));
+    }
+    close_fd(ends[0]);
+    const auto status = wait_child(child, 10s);
+    EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "did not close with 0";
+    if (!status) {
+        kill_child(child);
+    }
+    return writes;
+}
+
+// A regular file holding the script, at its start.
+int script_file(const std::string& script)
+{
+    FILE* file = std::tmpfile();
+    const int fd = dup(fileno(file));
+    std::fclose(file);
+    EXPECT_TRUE(write_all(fd, script));
+    lseek(fd, 0, SEEK_SET);
+    return fd;
+}
+
+std::string joined_writes(const std::vector<std::string>& writes)
+{
+    std::string all;
+    for (const auto& each : writes) {
+        all += each;
+    }
+    return all;
+}
+
+}  // namespace
+
+// Nobody waits for a line of a script whose keys are all there already: the
+// whole transcript leaves in one write, from a file and from a pipe alike.
+TEST(ScriptWritesTest, AScriptThatIsAllThereGoesOutInOneWrite)
+{
+    int file = script_file(whole_script);
+    const auto from_file = writes_of_run(file);
+    close_fd(file);
+    EXPECT_EQ(from_file.size(), 1u);
+    EXPECT_NE(joined_writes(from_file).find(credits_outlook + "\n"), std::string::npos);
+
+    Pipe pipe;
+    ASSERT_TRUE(open_pipe(pipe));
+    ASSERT_TRUE(write_all(pipe.write, whole_script));
+    close_fd(pipe.write);
+    const auto from_pipe = writes_of_run(pipe.read);
+    close_fd(pipe.read);
+    EXPECT_EQ(from_pipe.size(), 1u);
+    EXPECT_EQ(joined_writes(from_pipe), joined_writes(from_file));
+}
+
+// A long transcript does not gather without bound: it goes out in blocks
+// of 64 KiB, each cut where a row of the screen ended.
+TEST(ScriptWritesTest, ALongTranscriptGoesOutInBlocksOf64KiB)
+{
+    std::string script;
+    for (int i = 0; i < 2000; ++i) {
+        script += "2\n7\n3\n6\n";
+    }
+    int file = script_file(script + "4\n ");
+    const auto writes = writes_of_run(file);
+    close_fd(file);
+    ASSERT_GE(writes.size(), 2u);
+    for (std::size_t i = 0; i + 1 < writes.size(); ++i) {
+        EXPECT_GE(writes[i].size(), 64u * 1024) << "write " << i;
+        EXPECT_LT(writes[i].size(), 64u * 1024 + 256) << "write " << i;
+        EXPECT_EQ(writes[i].back(), '\n') << "write " << i;
+    }
+    EXPECT_NE(joined_writes(writes).find(quit_prompt), std::string::npos);
+}

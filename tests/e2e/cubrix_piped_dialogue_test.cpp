@@ -43,10 +43,10 @@ protected:
         }
     }
 
-    // True once the text has arrived, false after 5 s without it.
-    bool arrives(const std::string& text)
+    // True once the text has arrived, false after the timeout without it.
+    bool arrives(const std::string& text, std::chrono::milliseconds timeout = 5s)
     {
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (seen.find(text) == std::string::npos) {
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -75,6 +75,44 @@ TEST_F(PipedDialogueTest, EachPromptArrivesBeforeItsAnswerIsWaitedFor)
         seen.erase(0, seen.find(step.prompt) + step.prompt.size());
         answer(step.keys);
     }
+    const auto status = wait_child(child, 10s);
+    ASSERT_TRUE(status) << "still running";
+    child = -1;
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+}
+
+// A driver that writes one line and waits for its answer, for a whole
+// session: output held back to go out in blocks still leaves before cubrix
+// waits for the next line.
+TEST_F(PipedDialogueTest, EachAnswerArrivesBeforeTheNextLineIsWritten)
+{
+    const struct {
+        const char* keys;
+        std::string answer;
+    } steps[] = {
+        {"", menu_prompt},
+        {"1\n", sides_prompt},
+        {"6\n", dice_roll_heading + "\n"},
+        {"", continue_prompt},
+        {"3\n", first_number_prompt},
+        {"7\n", operation_prompt},
+        {"3\n", second_number_prompt},
+        {"6\n", "42\n"},
+        {"", menu_prompt},
+        {"12x\n", "[Invalid character]"},
+        {"", menu_prompt},
+        {"\x1b", menu_prompt},
+        {"3\n", credits_outlook + "\n"},
+        {"", menu_prompt},
+        {"4\n", quit_prompt + "\n"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.answer);
+        answer(step.keys);
+        ASSERT_TRUE(arrives(step.answer, 2s)) << "seen so far:\n" << seen;
+        seen.erase(0, seen.find(step.answer) + step.answer.size());
+    }
+    answer(" ");
     const auto status = wait_child(child, 10s);
     ASSERT_TRUE(status) << "still running";
     child = -1;

@@ -31,13 +31,19 @@ TEST(DeferredFlushTest, AWaitingFlushGoesOnceAtTheBlock)
     EXPECT_FALSE(deferred_flush_take_due(flush));
 }
 
-// The line end wrote everything out: nothing is left to flush at the block.
-TEST(DeferredFlushTest, ALineEndTakesTheWaitingFlushAlong)
+// Whole lines wait for the block too, so a script's transcript leaves in
+// blocks; with a person at either end each line goes at once.
+TEST(DeferredFlushTest, AnEndedRowWaitsForTheBlockOnlyWithNoPersonAtEitherEnd)
 {
-    DeferredFlush flush = deferred_flush_make(false, false);
-    EXPECT_FALSE(deferred_flush_asked(flush));
-    deferred_flush_line_end(flush);
-    EXPECT_FALSE(deferred_flush_take_due(flush));
+    DeferredFlush script = deferred_flush_make(false, false);
+    EXPECT_FALSE(deferred_flush_row_ended(script));
+    EXPECT_FALSE(deferred_flush_row_ended(script));
+    EXPECT_TRUE(deferred_flush_take_due(script));
+    EXPECT_FALSE(deferred_flush_take_due(script));
+
+    DeferredFlush person = deferred_flush_make(true, false);
+    EXPECT_TRUE(deferred_flush_row_ended(person));
+    EXPECT_FALSE(deferred_flush_take_due(person));
 }
 
 }  // namespace
