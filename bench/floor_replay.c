@@ -1,8 +1,11 @@
-/* The least a piped run can do: read all of its input in blocks, then
- * write a given transcript one write per line. */
+/* The least a piped run can do: read all of its input, then write a given
+ * transcript one write per line. A regular file is read in blocks; a pipe
+ * one byte a read, as a program must that leaves whatever follows its last
+ * key in the pipe for the next reader. */
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 int main(int argc, char** argv)
@@ -34,7 +37,9 @@ int main(int argc, char** argv)
     close(fd);
 
     static char sink[65536];
-    while (read(0, sink, sizeof sink) > 0) {
+    struct stat input;
+    const size_t per_read = fstat(0, &input) == 0 && S_ISREG(input.st_mode) ? sizeof sink : 1;
+    while (read(0, sink, per_read) > 0) {
     }
 
     size_t at = 0;

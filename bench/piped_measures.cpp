@@ -36,6 +36,8 @@ struct PipedFigures {
     double bc_line = 0;  // seconds per result line
     double cubrix_total = 0;
     double floor_total = 0;
+    double reads_per_cycle = 0;  // cubrix's read and write system calls
+    double writes_per_cycle = 0;
 };
 
 // 5: N calculator cycles (2, 7, 3, 6: the result 42) through a pipe or
@@ -59,9 +61,12 @@ PipedFigures measure_piped(const Programs& p, long cycles, Input input, Sink sin
     }
 
     std::vector<double> a, b, c, rss;
+    PipedFigures f;
     for (int i = 0; i < reps; ++i) {
         RunResult r = run_piped({p.cubrix}, keys, input, sink, sink_file);
         a.push_back(r.seconds);
+        f.reads_per_cycle = static_cast<double>(r.read_calls) / static_cast<double>(cycles);
+        f.writes_per_cycle = static_cast<double>(r.write_calls) / static_cast<double>(cycles);
         rss.push_back(r.rss_mib);
         if (i == 0 && sink == Sink::file && read_file(sink_file) != read_file(transcript)) {
             fail("a piped run wrote another transcript");
@@ -72,7 +77,6 @@ PipedFigures measure_piped(const Programs& p, long cycles, Input input, Sink sin
         }
     }
     rss_mib = median(rss);
-    PipedFigures f;
     f.cubrix_total = median(a);
     f.floor_total = median(b);
     f.cubrix_line = median(a) / static_cast<double>(lines);
@@ -101,7 +105,14 @@ void measure_all_piped(const Programs& p)
         add_ratio("piped " + std::to_string(large) + ", per line" + to, "us", l.cubrix_line * 1e6, l.floor_line * 1e6,
                   3.0);
         add_ratio("piped " + std::to_string(large) + ", per line" + to + ", vs bc", "us", l.cubrix_line * 1e6,
-                  l.bc_line * 1e6, 1.5);
+                  l.bc_line * 1e6, 0.8);
+        if (sink == Sink::null) {
+            // One read per key must stay: nothing past the last key read
+            // may leave a pipe. The transcript goes out in blocks.
+            const std::string calls = "piped " + std::to_string(large) + ", system calls per cycle" + to;
+            add_row({calls + ", reads", "", l.reads_per_cycle, std::nullopt, "<= 8.01", l.reads_per_cycle <= 8.01});
+            add_row({calls + ", writes", "", l.writes_per_cycle, std::nullopt, "<= 0.1", l.writes_per_cycle <= 0.1});
+        }
         add_info("piped " + std::to_string(large) + ", per cycle" + to, "us",
                  l.cubrix_total / static_cast<double>(large) * 1e6);
         // The floor's own growth shows what the sink adds.

@@ -1,5 +1,7 @@
 #include "bench/piped_run.h"
 
+#include <fstream>
+#include <string>
 #include <string_view>
 
 #include <fcntl.h>
@@ -55,6 +57,26 @@ const char* sink_name(Sink s)
     return s == Sink::null ? "/dev/null" : s == Sink::file ? "a file" : "a pipe";
 }
 
+namespace {
+
+// The read and write system calls a process made, from the "syscr" and
+// "syscw" lines of /proc/PID/io.
+void system_calls(pid_t pid, long& reads, long& writes)
+{
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    std::string name;
+    long value = 0;
+    while (io >> name >> value) {
+        if (name == "syscr:") {
+            reads = value;
+        } else if (name == "syscw:") {
+            writes = value;
+        }
+    }
+}
+
+}  // namespace
+
 RunResult run_piped(const std::vector<std::string>& argv, const std::string& input_path, Input input, Sink sink,
                     const std::string& sink_path)
 {
@@ -99,9 +121,16 @@ RunResult run_piped(const std::vector<std::string>& argv, const std::string& inp
     if (child < 0) {
         fail("fork failed");
     }
+    // Ended but not reaped yet, the program still shows its counts.
+    siginfo_t ended{};
+    waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOWAIT);
+    const double seconds = now_s() - start;
+    long read_calls = 0;
+    long write_calls = 0;
+    system_calls(child, read_calls, write_calls);
     rusage usage{};
     const int status = reap_child(child, &usage);
-    RunResult r{now_s() - start, static_cast<double>(usage.ru_maxrss) / 1024.0};
+    RunResult r{seconds, static_cast<double>(usage.ru_maxrss) / 1024.0, read_calls, write_calls};
     close(in_fd);
     close(out_fd);
     close(null_fd);

@@ -13,6 +13,9 @@ const char* sink_name(Sink s);
 struct RunResult {
     double seconds = 0;
     double rss_mib = 0;
+    // The program's read and write system calls, from /proc/PID/io.
+    long read_calls = 0;
+    long write_calls = 0;
 };
 
 // Runs argv with LC_ALL=C, its standard error to /dev/null; the input

@@ -56,3 +56,18 @@ void append_glyph(std::string& out, unsigned char code, GlyphSet set)
     case GlyphSet::ascii: out += code_page_437_ascii(code); return;
     }
 }
+
+void append_glyphs(std::string& out, std::string_view codes, GlyphSet set)
+{
+    std::size_t run_start = 0;
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        const auto code = static_cast<unsigned char>(codes[i]);
+        if (code >= 32 && code < 127) {
+            continue;
+        }
+        out.append(codes.substr(run_start, i - run_start));
+        append_glyph(out, code, set);
+        run_start = i + 1;
+    }
+    out.append(codes.substr(run_start));
+}

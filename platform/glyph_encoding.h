@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 enum class GlyphSet : unsigned char {
     utf8,          // the output's character set is UTF-8
@@ -13,3 +14,5 @@ enum class GlyphSet : unsigned char {
 // Appends the bytes of the character; the codes 32 to 126 are themselves
 // in every set. A character with no likeness in the set becomes '?'.
 void append_glyph(std::string& out, unsigned char code, GlyphSet set);
+// The same for each character in turn, runs of the codes 32 to 126 whole.
+void append_glyphs(std::string& out, std::string_view codes, GlyphSet set);

@@ -8,9 +8,7 @@ constexpr char backspace = '\b';
 
 void send_codes(const std::string& codes, std::size_t from, std::size_t to, GlyphSet glyphs, std::string& out)
 {
-    for (std::size_t i = from; i < to; ++i) {
-        append_glyph(out, static_cast<unsigned char>(codes[i]), glyphs);
-    }
+    append_glyphs(out, std::string_view(codes).substr(from, to - from), glyphs);
 }
 
 // Brings the output's cursor to the cell: back with Backspace, on by

@@ -89,3 +89,28 @@ TEST(GlyphEncodingTest, NonUtf8SetsWriteOneAsciiCharacterOrOneLineDrawingLetter)
 }
 
 }  // namespace
+
+// A run of characters writes what each character writes, in order, at the
+// ends of a run and between runs too.
+TEST(GlyphEncodingTest, ARunWritesWhatItsCharactersWriteOneByOne)
+{
+    const std::string runs[] = {"",
+                                "plain",
+                                "\xc4\xd9",
+                                "ab\xc4",
+                                "\xc4"
+                                "ab",
+                                "12x \xc0\xc4\xd9 [Invalid]\x7f",
+                                "\x01"};
+    for (const GlyphSet set : {GlyphSet::utf8, GlyphSet::dec_graphics, GlyphSet::ascii}) {
+        for (const std::string& run : runs) {
+            std::string one_by_one;
+            for (const char c : run) {
+                append_glyph(one_by_one, static_cast<unsigned char>(c), set);
+            }
+            std::string whole = "x";
+            append_glyphs(whole, run, set);
+            EXPECT_EQ(whole, "x" + one_by_one) << run;
+        }
+    }
+}
