@@ -1,8 +1,7 @@
-// Which glyph set draws the screen's codes. Loading the locale costs as
-// much as the rest of a terminal's start-up, and the codes 32 to 126 look
-// the same in every set; so on a terminal the set is chosen when the first
-// other code is written. A pipe or a file has it from the start. The
-// console reads the locale.
+// Which glyph set draws the screen's codes. The codes 32 to 126 look the
+// same in every set, so on a terminal the set is chosen when the first
+// other code is written; a pipe or a file has it from the start. The
+// console reads the locale's character set.
 #pragma once
 
 #include <string_view>
