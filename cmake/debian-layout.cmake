@@ -21,5 +21,8 @@ execute_process(COMMAND ${cubrix_gzip} -9nf ${page} COMMAND_ERROR_IS_FATAL ANY)
 file(COPY_FILE ${CPACK_CUBRIX_DEBIAN_DIR}/copyright ${docdir}/copyright)
 execute_process(COMMAND ${cubrix_gzip} -9nc ${CPACK_CUBRIX_DEBIAN_DIR}/changelog
   OUTPUT_FILE ${docdir}/changelog.gz COMMAND_ERROR_IS_FATAL ANY)
-file(CHMOD ${docdir}/copyright ${docdir}/changelog.gz
+set(overrides ${staged}/share/lintian/overrides)
+file(MAKE_DIRECTORY ${overrides})
+file(COPY_FILE ${CPACK_CUBRIX_DEBIAN_DIR}/lintian-overrides ${overrides}/cubrix)
+file(CHMOD ${docdir}/copyright ${docdir}/changelog.gz ${overrides}/cubrix
   PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)

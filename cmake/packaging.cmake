@@ -34,6 +34,7 @@ set(CPACK_CUBRIX_BINDIR ${CMAKE_INSTALL_BINDIR})
 set(CPACK_CUBRIX_DOCDIR ${CMAKE_INSTALL_DOCDIR})
 set(CPACK_CUBRIX_MANDIR ${CMAKE_INSTALL_MANDIR})
 configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/copyright.in ${CPACK_CUBRIX_DEBIAN_DIR}/copyright @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/lintian-overrides ${CPACK_CUBRIX_DEBIAN_DIR}/lintian-overrides COPYONLY)
 # Honours SOURCE_DATE_EPOCH, so a rebuilt package is the same package.
 string(TIMESTAMP changelog_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/changelog.in ${CPACK_CUBRIX_DEBIAN_DIR}/changelog @ONLY)
