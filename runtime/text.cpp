@@ -18,11 +18,8 @@ int bounded_length(const char* chars, int limit)
     if (chars == nullptr) {
         return 0;
     }
-    int count = 0;
-    while (count < limit && chars[count] != '\0') {
-        ++count;
-    }
-    return count;
+    // strnlen reads no further than the terminator or the limit.
+    return limit > 0 ? static_cast<int>(strnlen(chars, static_cast<std::size_t>(limit))) : 0;
 }
 
 // A buffer for `count` characters and a terminator. The runtime has nothing
