@@ -54,6 +54,7 @@ int main(int argc, char** argv)
         fail("usage: --cubrix PROGRAM --tools DIR --work DIR");
     }
     p.floor_prompt = tools + "/floor_prompt";
+    p.floor_prompt_shared = tools + "/floor_prompt_shared";
     p.floor_replay = tools + "/floor_replay";
     p.line_bench = tools + "/bench_line_editor";
     mkdir(p.work.c_str(), 0755);

@@ -7,6 +7,7 @@
 struct Programs {
     std::string cubrix;
     std::string floor_prompt;
+    std::string floor_prompt_shared;
     std::string floor_replay;
     std::string line_bench;
     std::string work;

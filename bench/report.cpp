@@ -41,7 +41,9 @@ std::string json_escape(const std::string& s)
 void add_ratio(const std::string& figure, const std::string& unit, double value, double floor, double limit)
 {
     double ratio = floor > 0 ? value / floor : 0;
-    rows.push_back({figure, unit, value, floor, "<= " + fixed(limit, 1) + "x", ratio <= limit});
+    // Two places where the limit needs them: 1.25x, 0.8x.
+    const bool hundredths = static_cast<long>(limit * 100 + 0.5) % 10 != 0;
+    rows.push_back({figure, unit, value, floor, "<= " + fixed(limit, hundredths ? 2 : 1) + "x", ratio <= limit});
 }
 
 void add_limit(const std::string& figure, const std::string& unit, double value, double limit)

@@ -13,15 +13,17 @@
 #include "tests/support/program_texts.h"
 
 // 1 and 7: exec until the menu prompt is written; peak memory of that run.
+// The floor linked against the shared C library takes its turn too.
 void measure_startup(const Programs& p)
 {
-    int pairs = p.quick ? 10 : 40;
-    std::vector<double> times[2];
-    std::vector<double> rss[2];
-    for (int i = 0; i < pairs * 2; ++i) {
-        int side = i % 2;
+    int rounds = p.quick ? 10 : 40;
+    std::vector<double> times[3];
+    std::vector<double> rss[3];
+    const std::string* programs[3] = {&p.cubrix, &p.floor_prompt, &p.floor_prompt_shared};
+    for (int i = 0; i < rounds * 3; ++i) {
+        int side = i % 3;
         double start = now_s();
-        TerminalChild c = spawn_terminal_child(side == 0 ? p.cubrix : p.floor_prompt);
+        TerminalChild c = spawn_terminal_child(*programs[side]);
         if (!wait_for(c, menu_prompt, 0)) {
             fail("no menu prompt at start-up");
         }
@@ -29,7 +31,9 @@ void measure_startup(const Programs& p)
         end_child(c);
         rss[side].push_back(static_cast<double>(c.usage.ru_maxrss) / 1024.0);
     }
-    add_ratio("start-up to the menu prompt", "ms", median(times[0]) * 1e3, median(times[1]) * 1e3, 1.5);
+    add_ratio("start-up to the menu prompt", "ms", median(times[0]) * 1e3, median(times[1]) * 1e3, 1.25);
+    add_row({"start-up of the floor with the shared C library", "ms", median(times[2]) * 1e3, median(times[1]) * 1e3,
+             "", std::nullopt});
     add_info("peak memory at the menu prompt", "MiB", median(rss[0]), median(rss[1]));
 }
 
