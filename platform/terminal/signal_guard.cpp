@@ -133,7 +133,11 @@ bool ignored_at_start(int signal_number)
 // seen while the program waits for a key.
 void install(int signal_number, void (*handler)(int), bool keep_ignored)
 {
-    if (keep_ignored && ignored_at_start(signal_number)) {
+    // A signal held back by signal_guard_hold cannot come between the two
+    // calls, so one call both sets the handler and tells what was there;
+    // the rare signal ignored at start gets its SIG_IGN back.
+    const bool held = holding && sigismember(&ending_set(), signal_number) == 1;
+    if (keep_ignored && !held && ignored_at_start(signal_number)) {
         return;
     }
     struct sigaction action {};
@@ -143,7 +147,10 @@ void install(int signal_number, void (*handler)(int), bool keep_ignored)
     action.sa_mask = ending_set();
     // The C library and valgrind refuse the numbers they keep for
     // themselves; those stay as they are.
-    sigaction(signal_number, &action, nullptr);
+    struct sigaction before {};
+    if (sigaction(signal_number, &action, &before) == 0 && keep_ignored && held && before.sa_handler == SIG_IGN) {
+        sigaction(signal_number, &before, nullptr);
+    }
 }
 
 }  // namespace
