@@ -59,15 +59,12 @@ void append_glyph(std::string& out, unsigned char code, GlyphSet set)
 
 void append_glyphs(std::string& out, std::string_view codes, GlyphSet set)
 {
-    std::size_t run_start = 0;
-    for (std::size_t i = 0; i < codes.size(); ++i) {
-        const auto code = static_cast<unsigned char>(codes[i]);
-        if (code >= 32 && code < 127) {
-            continue;
+    while (!codes.empty()) {
+        const std::size_t run = plain_run_length(codes, codes.size());
+        out.append(codes.substr(0, run));
+        if (run < codes.size()) {
+            append_glyph(out, static_cast<unsigned char>(codes[run]), set);
         }
-        out.append(codes.substr(run_start, i - run_start));
-        append_glyph(out, code, set);
-        run_start = i + 1;
+        codes.remove_prefix(run < codes.size() ? run + 1 : run);
     }
-    out.append(codes.substr(run_start));
 }

@@ -11,6 +11,19 @@ enum class GlyphSet : unsigned char {
     ascii,         // a transcript in another encoding
 };
 
+// How many of the first `limit` codes are 32 to 126, the codes that are
+// themselves in every set.
+inline std::size_t plain_run_length(std::string_view codes, std::size_t limit)
+{
+    const std::size_t end = limit < codes.size() ? limit : codes.size();
+    std::size_t run = 0;
+    // One compare per code: below 32 wraps round to far above 94.
+    while (run < end && static_cast<unsigned>(static_cast<unsigned char>(codes[run])) - 32U < 95U) {
+        ++run;
+    }
+    return run;
+}
+
 // Appends the bytes of the character; the codes 32 to 126 are themselves
 // in every set. A character with no likeness in the set becomes '?'.
 void append_glyph(std::string& out, unsigned char code, GlyphSet set);

@@ -135,15 +135,8 @@ bool screen_write(ScreenOutput& s, std::string_view chars, std::string& out)
     while (at < chars.size()) {
         // Codes 32 to 126 are themselves in every glyph set; the one that
         // lands in the last column wraps, so it takes the long way.
-        std::size_t room = static_cast<std::size_t>(s.columns - s.column);
-        std::size_t run = 0;
-        while (run < room && at + run < chars.size()) {
-            auto code = static_cast<unsigned char>(chars[at + run]);
-            if (code < 32 || code > 126) {
-                break;
-            }
-            ++run;
-        }
+        const auto room = static_cast<std::size_t>(s.columns - s.column);
+        const std::size_t run = plain_run_length(chars.substr(at), room);
         if (run > 0) {
             write_run(s, chars.substr(at, run), out);
             at += run;
