@@ -10,7 +10,7 @@ namespace {
 
 // A script's transcript waits for the program to block; beyond this much it
 // is written out anyway.
-constexpr std::size_t flush_threshold = 64 * 1024;
+constexpr std::size_t flush_threshold = std::size_t{64} * 1024;
 
 int output_fd = 1;
 void (*lost)() = nullptr;

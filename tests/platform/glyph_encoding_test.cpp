@@ -94,14 +94,8 @@ TEST(GlyphEncodingTest, NonUtf8SetsWriteOneAsciiCharacterOrOneLineDrawingLetter)
 // ends of a run and between runs too.
 TEST(GlyphEncodingTest, ARunWritesWhatItsCharactersWriteOneByOne)
 {
-    const std::string runs[] = {"",
-                                "plain",
-                                "\xc4\xd9",
-                                "ab\xc4",
-                                "\xc4"
-                                "ab",
-                                "12x \xc0\xc4\xd9 [Invalid]\x7f",
-                                "\x01"};
+    const std::string runs[] = {
+        "", "plain", "\xc4\xd9", "ab\xc4", std::string("\xc4") + "ab", "12x \xc0\xc4\xd9 [Invalid]\x7f", "\x01"};
     for (const GlyphSet set : {GlyphSet::utf8, GlyphSet::dec_graphics, GlyphSet::ascii}) {
         for (const std::string& run : runs) {
             std::string one_by_one;
