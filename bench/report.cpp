@@ -1,6 +1,7 @@
 #include "bench/report.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <utility>
@@ -42,7 +43,7 @@ void add_ratio(const std::string& figure, const std::string& unit, double value,
 {
     double ratio = floor > 0 ? value / floor : 0;
     // Two places where the limit needs them: 1.25x, 0.8x.
-    const bool hundredths = static_cast<long>(limit * 100 + 0.5) % 10 != 0;
+    const bool hundredths = std::lround(limit * 100) % 10 != 0;
     rows.push_back({figure, unit, value, floor, "<= " + fixed(limit, hundredths ? 2 : 1) + "x", ratio <= limit});
 }
 
