@@ -250,6 +250,13 @@ class SessionTest(PageTest):
         self.wait_for_status("cubrix ended with status 1")
 
 
+    def test_pasted_text_arrives_as_typed_keys(self):
+        self.driver.execute_script("window.cubrix.terminal().paste('2\\n7\\n3\\n6\\n')")
+        self.wait_for_rows(
+            [TITLE, "", MENU + "2", "", FIRST + "7", OPERATION + "3", SECOND + "6", "42", "", trimmed(MENU)]
+        )
+
+
 class BottomRowTest(PageTest):
     """A screen of six rows, as an embedding page may ask for, so that the
     prompt soon stands on the bottom row."""
@@ -292,6 +299,64 @@ class ToneTest(PageTest):
         self.wait_until(lambda: len(self.audio_log()) == 3, "the pointer's tones")
         self.assertEqual([entry["event"] for entry in self.audio_log()], ["start", "frequency", "stop"])
         self.assert_tones([(440, 100), (280, 150)])
+
+    def listen(self):
+        """Starts looking at the page's audio tap every few milliseconds, so
+        that the tones of the keys typed next are heard from their start."""
+        self.driver.execute_script(
+            """
+            const heard = {pitches: [], done: false};
+            window.cubrixHeard = heard;
+            let looks = 0;
+            let silentSince = null;
+            function look() {
+              const tap = window.cubrixAudioTap;
+              if (tap !== null) {
+                const wave = new Float32Array(tap.fftSize);
+                tap.getFloatTimeDomainData(wave);
+                const crossings = [];
+                for (let i = 1; i < wave.length; ++i) {
+                  if (wave[i - 1] < 0 && wave[i] >= 0) { crossings.push(i); }
+                }
+                if (crossings.length >= 3) {
+                  const periods = crossings.length - 1;
+                  const samples = crossings[periods] - crossings[0];
+                  heard.pitches.push(tap.context.sampleRate * periods / samples);
+                  silentSince = null;
+                } else if (heard.pitches.length > 0 && silentSince === null) {
+                  silentSince = looks;
+                }
+              }
+              ++looks;
+              if (looks > 400 || (silentSince !== null && looks - silentSince > 20)) {
+                heard.done = true;
+                return;
+              }
+              setTimeout(look, 5);
+            }
+            look();
+            """
+        )
+
+    def heard_pitches(self):
+        """The pitches heard since listen, one for each look at the
+        waveform: the distance between its first and last rising zero
+        crossing, over the periods between them."""
+        self.wait_until(lambda: self.driver.execute_script("return window.cubrixHeard.done"), "the tones' end")
+        return self.driver.execute_script("return window.cubrixHeard.pitches")
+
+    def assert_heard(self, pitches, hertz):
+        self.assertTrue(any(abs(p - hertz) < hertz * 0.02 for p in pitches), "%d Hz not heard in %r" % (hertz, pitches))
+
+    def test_the_tones_sound_at_their_pitches(self):
+        self.listen()
+        self.type("12x\n")
+        pitches = self.heard_pitches()
+        self.assert_heard(pitches, 440)
+        self.assert_heard(pitches, 280)
+        self.listen()
+        self.type(CTRL_C)
+        self.assert_heard(self.heard_pitches(), 1000)
 
     def test_ctrl_c_sounds_1000_hz_through_its_pause_and_the_notice(self):
         self.type(CTRL_C)

@@ -27,7 +27,9 @@
   // audio clock a short lead ahead and moved on by the program's waits, so
   // a tone lasts exactly as long as the waits it sounds through, whatever
   // the timers' jitter. Every start, change and stop goes into
-  // window.cubrixAudioLog, times in milliseconds of the audio clock.
+  // window.cubrixAudioLog, times in milliseconds of the audio clock, and
+  // window.cubrixAudioTap is an AnalyserNode that hears the tones before
+  // the mute does.
   const muteKey = 'cubrix-muted';
   function storedMuted() {
     try {
@@ -49,7 +51,9 @@
     const loudness = 0.08;
     const log = [];
     window.cubrixAudioLog = log;
+    window.cubrixAudioTap = null;
     let context = null;
+    let tap = null;
     let volume = null;
     let oscillator = null;
     let clock = 0;
@@ -62,9 +66,13 @@
           return null;
         }
         context = new AudioContextClass();
+        tap = context.createAnalyser();
+        tap.fftSize = 2048;
         volume = context.createGain();
         volume.gain.value = muted ? 0 : loudness;
+        tap.connect(volume);
         volume.connect(context.destination);
+        window.cubrixAudioTap = tap;
       }
       return context;
     }
@@ -94,7 +102,7 @@
         oscillator = c.createOscillator();
         oscillator.type = 'square';
         oscillator.frequency.setValueAtTime(hertz, clock);
-        oscillator.connect(volume);
+        oscillator.connect(tap);
         oscillator.start(clock);
         record('start', hertz);
       },
