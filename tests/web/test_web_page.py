@@ -77,6 +77,36 @@ def make_driver(phone=False):
     return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
 
 
+def renderer_cpu_seconds(driver):
+    """The CPU time that the browser's renderer processes (those that run
+    the page) have used so far: the descendants of the driver's browser
+    with --type=renderer."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open("/proc/%s/stat" % entry) as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+            except OSError:
+                continue
+            children.setdefault(int(fields[1]), []).append(int(entry))
+    pending = [driver.service.process.pid]
+    ticks = 0
+    while pending:
+        pid = pending.pop()
+        pending.extend(children.get(pid, []))
+        try:
+            with open("/proc/%d/cmdline" % pid, "rb") as f:
+                renderer = b"--type=renderer" in f.read()
+            with open("/proc/%d/stat" % pid) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if renderer:
+            ticks += int(fields[11]) + int(fields[12])
+    return ticks / os.sysconf("SC_CLK_TCK")
+
+
 def trimmed(text):
     return text.rstrip(" ")
 
@@ -240,6 +270,15 @@ class SessionTest(PageTest):
         self.wait_for_rows([TITLE, "", MENU + typed, trimmed(MENU)])
         self.wait_for_cursor(len(MENU) + 1, 4)
         self.assertEqual(self.audio_log(), [])
+
+    def test_the_page_uses_no_cpu_while_waiting_for_a_key(self):
+        time.sleep(0.5)  # the font's size settles
+        before = renderer_cpu_seconds(self.driver)
+        time.sleep(2)
+        used = renderer_cpu_seconds(self.driver) - before
+        # A page that polls or lays itself out again and again takes a good
+        # part of a core; a page at rest, the clock ticks of the look itself.
+        self.assertLess(used, 0.1, "the page's renderer was busy while waiting for a key")
 
     def test_keys_typed_during_the_pause_after_ctrl_c_are_discarded(self):
         self.type(CTRL_C, "x", "y")

@@ -195,6 +195,7 @@
     const encoder = new TextEncoder();
     const chunks = [];
     let chunkWaiter = null;
+    let waitedForKey = false;
     let ended = false;
     function send(data) {
       if (ended) {
@@ -217,10 +218,16 @@
       write: (bytes) => term.write(bytes),
       chunkLength: () => (chunks.length > 0 ? chunks[0].length : -1),
       takeChunk: () => chunks.shift(),
-      chunkArrived: () =>
-        new Promise((resolve) => {
+      chunkArrived: () => {
+        // When the run first waits for a key, its first prompt is written.
+        if (!waitedForKey) {
+          waitedForKey = true;
+          performance.mark('cubrix-first-key-wait');
+        }
+        return new Promise((resolve) => {
           chunkWaiter = resolve;
-        }),
+        });
+      },
       tone: (hertz) => audio.tone(hertz),
       speakerOff: () => audio.off(),
       wait: (milliseconds) => {
@@ -264,7 +271,7 @@
     statusElement.textContent = '';
     runAgainButton.hidden = true;
     current = makeRun();
-    fitFont();
+    fitFont(0);
     current.term.focus();
   }
 
@@ -302,8 +309,11 @@
 
   // --- Size ----------------------------------------------------------------
   // The font is scaled so that the whole screen fits the window, down to a
-  // phone's width.
-  function fitFont() {
+  // phone's width. The widget's cells do not grow quite in step with the
+  // font, so a few rounds settle the size; a size that fits grows only by a
+  // step that counts, so that the rounds end.
+  const fontStep = 0.25;
+  function fitFont(round) {
     const rendered = screenElement.querySelector('.xterm-screen');
     if (current === null || rendered === null) {
       return;
@@ -317,14 +327,17 @@
     const width = document.documentElement.clientWidth - 12;
     const height = Math.max(window.innerHeight - around, 100);
     const size = current.term.options.fontSize;
-    const fitting = Math.floor(size * Math.min(width / shown.width, height / shown.height) * 4) / 4;
-    const next = Math.max(3, Math.min(fitting, 40));
-    if (Math.abs(next - size) >= 0.25) {
-      current.term.options.fontSize = next;
-      window.requestAnimationFrame(fitFont);
+    const scale = Math.min(width / shown.width, height / shown.height);
+    const fitting = Math.max(3, Math.min(Math.floor((size * scale) / fontStep) * fontStep, 40));
+    const tooLarge = scale < 1;
+    if ((tooLarge && fitting < size) || fitting >= size + 2 * fontStep) {
+      current.term.options.fontSize = fitting;
+      if ((round || 0) < 4) {
+        window.requestAnimationFrame(() => fitFont((round || 0) + 1));
+      }
     }
   }
-  window.addEventListener('resize', fitFont);
+  window.addEventListener('resize', () => fitFont(0));
 
   // For tests and for pages that embed cubrix: the widget of the run.
   window.cubrix = { terminal: () => (current !== null ? current.term : null) };
