@@ -9,7 +9,6 @@ screenshots go.
 """
 
 import os
-import re
 import time
 import unittest
 
