@@ -53,16 +53,13 @@ return {rows: rows, column: buffer.cursorX + 1, row: buffer.cursorY + 1};
 """
 
 
-def make_driver(phone=False):
+def make_driver(phone=False, sound_before_a_gesture=True):
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
-    for argument in (
-        "--headless=new",
-        "--no-sandbox",
-        "--autoplay-policy=no-user-gesture-required",
-        "--window-size=1280,900",
-    ):
+    for argument in ("--headless=new", "--no-sandbox", "--window-size=1280,900"):
         options.add_argument(argument)
+    if sound_before_a_gesture:
+        options.add_argument("--autoplay-policy=no-user-gesture-required")
     if phone:
         options.add_experimental_option(
             "mobileEmulation",
@@ -114,11 +111,12 @@ class PageTest(unittest.TestCase):
     """A fresh load of the page for each test, in one browser per class."""
 
     phone = False
+    sound_before_a_gesture = True
     query = ""
 
     @classmethod
     def setUpClass(cls):
-        cls.driver = make_driver(cls.phone)
+        cls.driver = make_driver(cls.phone, cls.sound_before_a_gesture)
 
     @classmethod
     def tearDownClass(cls):
@@ -418,6 +416,19 @@ class ToneTest(PageTest):
         self.type("12x\n")
         self.wait_until(lambda: len(self.audio_log()) == 3, "the pointer's tones")
         self.assert_tones([(440, 100), (280, 150)])
+
+
+class SoundUnlockTest(PageTest):
+    """A browser that lets a page sound only after a key or a tap, as
+    browsers do by default."""
+
+    sound_before_a_gesture = False
+
+    def test_the_first_key_unlocks_the_sound(self):
+        self.assertIsNone(self.driver.execute_script("return window.cubrixAudioTap"))
+        self.type("12x\n")
+        self.wait_until(lambda: len(self.audio_log()) == 3, "the pointer's tones")
+        self.assertEqual(self.driver.execute_script("return window.cubrixAudioTap.context.state"), "running")
 
 
 class MouseTest(PageTest):
