@@ -1,7 +1,7 @@
 // The keyboard in the web page: the widget's data, and what the on-screen
 // keys send the same way, arrive in chunks that the page holds until the
-// program asks. A read with nothing waiting yields to the page
-// until a chunk comes, using no CPU.
+// program asks. A read with nothing waiting yields to the page until a
+// chunk comes, using no CPU.
 #include <emscripten.h>
 
 #include "platform/console.h"
