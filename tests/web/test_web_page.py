@@ -286,6 +286,14 @@ class SessionTest(PageTest):
         self.wait_for_status("cubrix ended with status 1")
 
 
+    def test_other_keys_are_ignored_whole(self):
+        self.type("1")
+        self.type(Keys.ARROW_UP, Keys.ARROW_DOWN, Keys.HOME, Keys.END, Keys.INSERT, Keys.DELETE)
+        self.type(Keys.PAGE_UP, Keys.PAGE_DOWN, Keys.TAB, Keys.F2, Keys.F12, Keys.CONTROL + Keys.ARROW_LEFT + Keys.NULL)
+        self.type("2", Keys.CONTROL + "h" + Keys.NULL, "3")
+        self.wait_for_rows([TITLE, "", MENU + "13"])
+        self.wait_for_cursor(len(MENU) + 3, 3)
+
     def test_pasted_text_arrives_as_typed_keys(self):
         self.driver.execute_script("window.cubrix.terminal().paste('2\\n7\\n3\\n6\\n')")
         self.wait_for_rows(
@@ -311,6 +319,26 @@ class BottomRowTest(PageTest):
         self.type(Keys.BACKSPACE)
         self.wait_for_cursor(1, 6)
         self.wait_for_rows([MENU + "5", "", MENU + "5", "", MENU + typed])
+
+
+class WindowSizeTest(PageTest):
+    FITS = """
+    const screen = document.querySelector('.xterm-screen').getBoundingClientRect();
+    return {fits: screen.left >= 0 && screen.right <= window.innerWidth && screen.bottom <= window.innerHeight,
+            font: window.cubrix.terminal().options.fontSize};
+    """
+
+    def tearDown(self):
+        self.driver.set_window_size(1280, 900)
+        super().tearDown()
+
+    def test_the_font_follows_the_window_so_the_whole_screen_shows(self):
+        self.driver.set_window_size(640, 480)
+        self.wait_until(lambda: self.driver.execute_script(self.FITS)["fits"], "the screen within 640 x 480")
+        small = self.driver.execute_script(self.FITS)["font"]
+        self.driver.set_window_size(1600, 1200)
+        self.wait_until(lambda: self.driver.execute_script(self.FITS)["font"] > small, "a larger font")
+        self.assertTrue(self.driver.execute_script(self.FITS)["fits"])
 
 
 class ToneTest(PageTest):
