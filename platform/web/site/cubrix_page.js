@@ -166,6 +166,8 @@
 
   // --- Runs ----------------------------------------------------------------
   let current = null;
+  // The font's size as last fitted to the window, for the next run's widget.
+  let fontSize = 16;
 
   function showEnd(status) {
     statusElement.textContent = 'cubrix ended with status ' + status;
@@ -177,7 +179,7 @@
       cols: columns,
       rows: rows,
       scrollback: 0,
-      fontSize: 16,
+      fontSize: fontSize,
       fontFamily: 'monospace',
       cursorBlink: false,
       customGlyphs: true,
@@ -266,6 +268,7 @@
 
   function startRun() {
     if (current !== null) {
+      fontSize = current.term.options.fontSize;
       current.stop();
     }
     statusElement.textContent = '';
