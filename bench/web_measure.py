@@ -11,11 +11,10 @@ import statistics
 import sys
 import time
 
-# The browser and the renderer's CPU as the web page's tests take them.
+# The browser, the renderer's CPU and the program's texts as the web page's
+# tests take them.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "web"))
-from test_web_page import make_driver, renderer_cpu_seconds  # noqa: E402
-
-PROMPT = "Choose: 1.Dice Randomizer/2.Calculator/3.Credits/4.Close: "
+from test_web_page import MENU, make_driver, renderer_cpu_seconds  # noqa: E402
 
 # A key given to the widget as a typed key is, until the widget has parsed
 # the program's echo of it; each key erased again, keys a few milliseconds
@@ -49,7 +48,7 @@ def wait_for_prompt(driver):
     const term = window.cubrix && window.cubrix.terminal();
     return term ? term.buffer.active.getLine(2).translateToString(true) : '';
     """
-    while driver.execute_script(script) != PROMPT:
+    while driver.execute_script(script).rstrip() != MENU.rstrip():
         if time.monotonic() > deadline:
             sys.exit("the menu prompt never came")
         time.sleep(0.01)

@@ -9,6 +9,7 @@ screenshots go.
 """
 
 import os
+import re
 import time
 import unittest
 
@@ -21,16 +22,29 @@ from selenium.webdriver.common.keys import Keys
 URL = os.environ.get("CUBRIX_WEB_URL", "http://127.0.0.1:8000/")
 OUTPUT = os.environ.get("CUBRIX_WEB_OUTPUT", "build/web/test-output")
 
-TITLE = "Cubrix Version 1.2"
-MENU = "Choose: 1.Dice Randomizer/2.Calculator/3.Credits/4.Close: "
-SIDES = "Number of dice sides: "
-CONTINUE = "Continue Rolling? (1.Yes/2.No/3.Calc) "
-FIRST = "First number: "
-OPERATION = "Operation: (1.+/2.-/3.*/4.//5.Close calculator) "
-SECOND = "Second number: "
-FAREWELL = "Thanks for using the RPG Cubrix Packet Version 1.2."
-QUIT = "Press any key to quit"
-NOTICE = "Press any key..."
+
+
+def program_texts():
+    """The program's texts as the other tests expect them, from the one
+    header that holds them (plain literals, without escapes)."""
+    header = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "program_texts.h")
+    with open(header, encoding="utf-8") as f:
+        return dict(re.findall(r'^inline const std::string (\w+) = "([^"\\]*)";$', f.read(), re.MULTILINE))
+
+
+TEXTS = program_texts()
+TITLE = TEXTS["program_title"]
+MENU = TEXTS["menu_prompt"]
+SIDES = TEXTS["sides_prompt"]
+DICE_ROLL = TEXTS["dice_roll_heading"]
+CONTINUE = TEXTS["continue_prompt"]
+FIRST = TEXTS["first_number_prompt"]
+OPERATION = TEXTS["operation_prompt"]
+SECOND = TEXTS["second_number_prompt"]
+FAREWELL = TEXTS["farewell_thanks"]
+QUIT = TEXTS["quit_prompt"]
+CTRL_C_ECHO = TEXTS["ctrl_c_echo"]
+NOTICE = TEXTS["break_notice"]
 # "12x" at the menu: the corner under the x in column 61, the message
 # from column 40.
 POINTER_12X = " " * 39 + "[Invalid character]\u2500\u2500\u2518"
@@ -197,7 +211,7 @@ class SessionTest(PageTest):
         rows[-1] = SIDES + "6"
         self.wait_until(lambda: self.shown_rows()[-1] == trimmed(CONTINUE), "the continue question")
         shown = self.shown_rows()
-        self.assertEqual(shown[len(rows)], "Dice roll:")
+        self.assertEqual(shown[len(rows)], DICE_ROLL)
         self.assertRegex(shown[len(rows) + 1], r"^[1-6]$")
         rows += shown[len(rows) : len(rows) + 2]
 
@@ -230,7 +244,7 @@ class SessionTest(PageTest):
 
         # Ctrl-C: its echo, the notice, and the end with status 1 on a key.
         self.type("7", CTRL_C)
-        rows[-1] = MENU + "7<Ctrl-C>"
+        rows[-1] = MENU + "7" + CTRL_C_ECHO
         rows += ["", NOTICE]
         self.wait_for_rows(rows)
         self.wait_for_cursor(len(NOTICE) + 1, len(rows))
@@ -279,7 +293,7 @@ class SessionTest(PageTest):
 
     def test_keys_typed_during_the_pause_after_ctrl_c_are_discarded(self):
         self.type(CTRL_C, "x", "y")
-        self.wait_for_rows([TITLE, "", MENU + "<Ctrl-C>", "", NOTICE])
+        self.wait_for_rows([TITLE, "", MENU + CTRL_C_ECHO, "", NOTICE])
         time.sleep(0.6)
         self.assertEqual(self.status(), "", "a key typed during the pause ended the notice's wait")
         self.type("z")
@@ -482,11 +496,11 @@ class MouseTest(PageTest):
     def test_after_ctrl_c_the_notice_waits_for_the_release(self):
         ActionChains(self.driver).move_to_element(self.screen_element()).click_and_hold().perform()
         self.type(CTRL_C)
-        self.wait_for_rows([TITLE, "", MENU + "<Ctrl-C>"])
+        self.wait_for_rows([TITLE, "", MENU + CTRL_C_ECHO])
         time.sleep(0.5)
-        self.assertEqual(self.shown_rows(), [TITLE, "", MENU + "<Ctrl-C>"], "the notice came with a button held")
+        self.assertEqual(self.shown_rows(), [TITLE, "", MENU + CTRL_C_ECHO], "the notice came with a button held")
         ActionChains(self.driver).release().perform()
-        self.wait_for_rows([TITLE, "", MENU + "<Ctrl-C>", "", NOTICE])
+        self.wait_for_rows([TITLE, "", MENU + CTRL_C_ECHO, "", NOTICE])
 
 
 class PhoneTest(PageTest):
