@@ -1,8 +1,8 @@
 // The console services that the runtime leans on: the PC text screen,
 // keyboard, speaker, clock and process exit, plus the three mouse driver
 // requests. One implementation is linked into each program: the real
-// terminal (platform/terminal), the Windows console, or the virtual screen
-// that tests drive (platform/virtual).
+// terminal (platform/terminal), the Windows console, the web page
+// (platform/web), or the virtual screen that tests drive (platform/virtual).
 //
 // Characters are the screen's 8-bit codes (code page 437). Each code written
 // fills one cell; the implementation renders it in the terminal's own

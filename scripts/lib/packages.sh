@@ -7,6 +7,12 @@ harden_packages="$test_packages clang valgrind"
 package_test_packages="$build_packages lintian dpkg-dev file groff-base man-db"
 windows_packages="$build_packages python3 googletest g++-mingw-w64-x86-64-posix wine wine64"
 bench_packages="$build_packages gcc libc6-dev libbenchmark-dev bc"
+# The web page: emscripten, and npm for its terminal widget (some node
+# builds, NodeSource's, bring npm along; Debian's has it apart). Its tests
+# drive Debian's Chromium with Debian's Python.
+web_packages="$build_packages emscripten python3"
+command -v npm >/dev/null 2>&1 || web_packages="$web_packages npm"
+web_test_packages="$web_packages chromium chromium-driver python3-selenium"
 lint_packages="$test_packages clang clang-format clang-tidy libbenchmark-dev g++-mingw-w64-x86-64-posix"
 
 # clang_runtime_package: the package of the sanitizer and libFuzzer runtimes

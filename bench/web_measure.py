@@ -1,0 +1,124 @@
+"""Measures the web page in headless Chromium: page load to the menu prompt,
+key to echo, the site's size and the page's work while idle at a prompt.
+
+Usage: web_measure.py URL SITE_DIR [--quick]
+The site must be served at URL already (bench/web serves it).
+"""
+
+import gzip
+import os
+import statistics
+import sys
+import time
+
+# The browser, the renderer's CPU and the program's texts as the web page's
+# tests take them.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "web"))
+from test_web_page import MENU, make_driver, renderer_cpu_seconds  # noqa: E402
+
+# A key given to the widget as a typed key is, until the widget has parsed
+# the program's echo of it; each key erased again, keys a few milliseconds
+# apart so that the program is asleep each time.
+KEY_TO_ECHO = """
+const [count, done] = arguments;
+const term = window.cubrix.terminal();
+const times = [];
+function once(key, then) {
+  const start = performance.now();
+  const seen = term.onWriteParsed(() => {
+    seen.dispose();
+    then(performance.now() - start);
+  });
+  term.input(key, true);
+}
+function next() {
+  if (times.length === count) { done(times); return; }
+  once('7', (echo) => {
+    times.push(echo);
+    setTimeout(() => once('\\x7f', () => setTimeout(next, 3)), 3);
+  });
+}
+next();
+"""
+
+
+def wait_for_prompt(driver):
+    deadline = time.monotonic() + 10
+    script = """
+    const term = window.cubrix && window.cubrix.terminal();
+    return term ? term.buffer.active.getLine(2).translateToString(true) : '';
+    """
+    while driver.execute_script(script).rstrip() != MENU.rstrip():
+        if time.monotonic() > deadline:
+            sys.exit("the menu prompt never came")
+        time.sleep(0.01)
+
+
+def page_load(driver, url, loads):
+    """Navigation start to the run's first wait for a key, which comes right
+    after the prompt is written."""
+    times = []
+    for _ in range(loads):
+        driver.get(url)
+        wait_for_prompt(driver)
+        times.append(
+            driver.execute_script("return performance.getEntriesByName('cubrix-first-key-wait')[0].startTime")
+        )
+    return times
+
+
+def quantile(values, q):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(q * len(ordered)))]
+
+
+def idle_cpu(driver, seconds):
+    """The CPU time of the page's renderer while the program waits at the
+    prompt."""
+    time.sleep(0.5)
+    before = renderer_cpu_seconds(driver)
+    time.sleep(seconds)
+    return renderer_cpu_seconds(driver) - before
+
+
+def gzipped(path):
+    with open(path, "rb") as f:
+        return len(gzip.compress(f.read(), 9))
+
+
+def main():
+    url, site = sys.argv[1], sys.argv[2]
+    quick = "--quick" in sys.argv[3:]
+    driver = make_driver()
+    try:
+        loads = page_load(driver, url, 3 if quick else 10)
+        keys = driver.execute_async_script(KEY_TO_ECHO, 50 if quick else 300)
+        idle = idle_cpu(driver, 5)
+    finally:
+        driver.quit()
+
+    program = gzipped(os.path.join(site, "cubrix.js")) + gzipped(os.path.join(site, "cubrix.wasm"))
+    widget = gzipped(os.path.join(site, "xterm.js")) + gzipped(os.path.join(site, "xterm.css"))
+    page = sum(gzipped(os.path.join(site, name)) for name in ("index.html", "cubrix_page.js", "cubrix_page.css"))
+
+    rows = [
+        ("page load to the menu prompt, median", "%.1f ms" % statistics.median(loads), "", ""),
+        ("page load to the menu prompt, slowest", "%.1f ms" % max(loads), "", ""),
+        ("key to echo in the page, median", "%.2f ms" % statistics.median(keys), "", ""),
+        ("key to echo in the page, p99", "%.2f ms" % quantile(keys, 0.99), "", ""),
+        ("program .js + .wasm, gzipped", "%.1f KiB" % (program / 1024), "<= 100 KiB", program <= 100 * 1024),
+        ("the page's own files, gzipped", "%.1f KiB" % (page / 1024), "", ""),
+        ("xterm.js and its CSS, gzipped", "%.1f KiB" % (widget / 1024), "", ""),
+        ("idle at the menu prompt, renderer CPU in 5 s", "%.0f ms" % (idle * 1000), "", ""),
+    ]
+    width = max(len(row[0]) for row in rows)
+    print("| %-*s | %12s | %-10s | %-4s |" % (width, "figure", "web page", "target", "met"))
+    print("|-%s-|-%s-|-%s-|-%s-|" % ("-" * width, "-" * 12, "-" * 10, "-" * 4))
+    for name, value, target, met in rows:
+        shown = "" if met == "" else ("yes" if met else "no")
+        print("| %-*s | %12s | %-10s | %-4s |" % (width, name, value, target, shown))
+    return 0 if program <= 100 * 1024 else 3
+
+
+if __name__ == "__main__":
+    sys.exit(main())

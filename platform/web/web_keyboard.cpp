@@ -1,0 +1,75 @@
+// The keyboard in the web page: the widget's data, and what the on-screen
+// keys send the same way, arrive in chunks that the page holds until the
+// program asks. A read with nothing waiting yields to the page until a
+// chunk comes, using no CPU.
+#include <emscripten.h>
+
+#include "platform/console.h"
+#include "platform/web/web_console_state.h"
+#include "platform/web/web_keys.h"
+
+namespace web_console {
+
+std::string waiting_codes;
+
+}  // namespace web_console
+
+using namespace web_console;
+
+namespace {
+
+// clang-format off
+// The UTF-8 length of the oldest chunk the page holds, or -1 for none.
+EM_JS(int, page_chunk_length, (), { return Module['cubrixPage'].chunkLength(); });
+// Copies the oldest chunk's UTF-8 bytes to bytes and lets the page drop it.
+EM_JS(void, page_take_chunk, (char* bytes), { HEAPU8.set(Module['cubrixPage'].takeChunk(), bytes); });
+EM_ASYNC_JS(void, page_await_chunk, (), { await Module['cubrixPage'].chunkArrived(); });
+// clang-format on
+
+// Blocks until a key code is waiting; the screen shows everything first.
+void await_key()
+{
+    take_key_data();
+    while (waiting_codes.empty()) {
+        flush_output();
+        page_await_chunk();
+        take_key_data();
+    }
+}
+
+}  // namespace
+
+void web_console::take_key_data()
+{
+    std::string chunk;
+    for (int length = page_chunk_length(); length >= 0; length = page_chunk_length()) {
+        chunk.assign(static_cast<std::size_t>(length), '\0');
+        page_take_chunk(chunk.data());
+        append_key_codes(chunk, waiting_codes);
+    }
+}
+
+int console_read_key()
+{
+    await_key();
+    const auto code = static_cast<unsigned char>(waiting_codes.front());
+    waiting_codes.erase(0, 1);
+    return code;
+}
+
+bool console_key_waiting()
+{
+    take_key_data();
+    return !waiting_codes.empty();
+}
+
+bool console_wait_for_key()
+{
+    await_key();
+    return true;
+}
+
+bool console_input_is_keyboard()
+{
+    return true;
+}

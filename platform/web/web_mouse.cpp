@@ -1,0 +1,39 @@
+// The mouse driver requests in the web page: the pointer over the screen,
+// its buttons as the page's pointer events last gave them.
+#include <emscripten.h>
+
+#include "platform/console.h"
+
+namespace {
+
+// clang-format off
+EM_JS(void, page_hide_pointer, (), { Module['cubrixPage'].hidePointer(); });
+EM_JS(int, page_buttons, (), { return Module['cubrixPage'].buttons(); });
+EM_ASYNC_JS(void, page_await_pointer, (), { await Module['cubrixPage'].pointerChanged(); });
+// clang-format on
+
+constexpr std::int16_t mouse_installed = -1;
+
+}  // namespace
+
+// A page always has a pointer; the driver's reset leaves it hidden.
+std::int16_t mouse_reset()
+{
+    page_hide_pointer();
+    return mouse_installed;
+}
+
+void mouse_hide_pointer()
+{
+    page_hide_pointer();
+}
+
+std::uint16_t mouse_button_state()
+{
+    return static_cast<std::uint16_t>(page_buttons());
+}
+
+void mouse_wait_for_event()
+{
+    page_await_pointer();
+}
