@@ -1,6 +1,5 @@
 // The real cubrix binary with a script of answers piped in (or in a file)
 // and its transcript written to a file.
-#include <cstdio>
 #include <cstdlib>
 #include <ostream>
 #include <regex>
@@ -252,24 +251,6 @@ struct SharedFileCase {
 
 class SharedScriptFileTest : public ::testing::TestWithParam<SharedFileCase> {};
 
-// An unnamed regular file holding the bytes, its offset at 0.
-int file_holding(const std::string& bytes)
-{
-    const char* directory = std::getenv("TMPDIR");
-    std::string path =
-        std::string(directory != nullptr && *directory != '\0' ? directory : "/tmp") + "/cubrix-script-XXXXXX";
-    int fd = mkstemp(path.data());
-    if (fd < 0) {
-        return fd;
-    }
-    unlink(path.c_str());
-    if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) || lseek(fd, 0, SEEK_SET) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 std::string read_rest(int fd)
 {
     std::string result;
@@ -284,7 +265,7 @@ TEST_P(SharedScriptFileTest, NextReaderGetsTheBytesAfterTheLastKeyTaken)
 {
     const auto& c = GetParam();
     const std::string first_line = "someone else's line\n";
-    const int fd = file_holding(first_line + c.keys + c.rest);
+    const int fd = unnamed_file(first_line + c.keys + c.rest);
     ASSERT_GE(fd, 0);
     std::string first(first_line.size(), '\0');
     ASSERT_EQ(read(fd, first.data(), first.size()), static_cast<ssize_t>(first.size()));
@@ -358,17 +339,6 @@ std::vector<std::string> writes_of_run(int input_fd)
     return writes;
 }
 
-// A regular file holding the script, at its start.
-int script_file(const std::string& script)
-{
-    FILE* file = std::tmpfile();
-    const int fd = dup(fileno(file));
-    std::fclose(file);
-    EXPECT_TRUE(write_all(fd, script));
-    lseek(fd, 0, SEEK_SET);
-    return fd;
-}
-
 std::string joined_writes(const std::vector<std::string>& writes)
 {
     std::string all;
@@ -384,7 +354,7 @@ std::string joined_writes(const std::vector<std::string>& writes)
 // whole transcript leaves in one write, from a file and from a pipe alike.
 TEST(ScriptWritesTest, AScriptThatIsAllThereGoesOutInOneWrite)
 {
-    int file = script_file(whole_script);
+    int file = unnamed_file(whole_script);
     const auto from_file = writes_of_run(file);
     close_fd(file);
     EXPECT_EQ(from_file.size(), 1u);
@@ -408,7 +378,7 @@ TEST(ScriptWritesTest, ALongTranscriptGoesOutInBlocksOf64KiB)
     for (int i = 0; i < 2000; ++i) {
         script += "2\n7\n3\n6\n";
     }
-    int file = script_file(script + "4\n ");
+    int file = unnamed_file(script + "4\n ");
     const auto writes = writes_of_run(file);
     close_fd(file);
     ASSERT_GE(writes.size(), 2u);

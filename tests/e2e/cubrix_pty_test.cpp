@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/child_process.h"
 #include "tests/support/cubrix_session_test.h"
 #include "tests/support/program_texts.h"
 
@@ -236,19 +237,6 @@ TEST_P(CubrixSignalTest, TerminalIsRestoredWhenTheRunIsEndedBySignal)
 
 INSTANTIATE_TEST_SUITE_P(Signals, CubrixSignalTest, ::testing::Values(SIGTERM, SIGHUP),
                          [](const auto& p) { return std::string(sigabbrev_np(p.param)); });
-
-// An unnamed regular file.
-int unnamed_file()
-{
-    const char* directory = std::getenv("TMPDIR");
-    std::string path =
-        std::string(directory != nullptr && *directory != '\0' ? directory : "/tmp") + "/cubrix-screen-XXXXXX";
-    int fd = mkstemp(path.data());
-    if (fd >= 0) {
-        unlink(path.c_str());
-    }
-    return fd;
-}
 
 // Read without moving the offset that the child writes at.
 std::string contents_of(int fd)

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/console.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -25,9 +26,9 @@ std::vector<int> read_keys(int count)
     return keys;
 }
 
-void write_all(int fd, const std::string& bytes)
+void write_keys(int fd, const std::string& bytes)
 {
-    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ASSERT_TRUE(write_all(fd, bytes));
 }
 
 class PipeInputTest : public ::testing::Test {
@@ -62,7 +63,7 @@ protected:
 // What follows the last key read stays in the pipe for the next reader.
 TEST_F(PipeInputTest, NothingPastTheLastKeyReadLeavesThePipe)
 {
-    write_all(ends[1], "a\x1b[Db\n");
+    write_keys(ends[1], "a\x1b[Db\n");
     EXPECT_EQ(key_input_read(), 'a');
     EXPECT_EQ(left_in_pipe(), 5);
     EXPECT_EQ(read_keys(2), (std::vector<int>{0, 75}));
@@ -76,7 +77,7 @@ TEST_F(PipeInputTest, NothingPastTheLastKeyReadLeavesThePipe)
 
 TEST_F(PipeInputTest, EndOfInputIsReportedAndStays)
 {
-    write_all(ends[1], "7\r\n");
+    write_keys(ends[1], "7\r\n");
     close_writer();
     EXPECT_EQ(read_keys(2), (std::vector<int>{'7', 13}));
     // Only the LF of the CR LF is left: no key is waiting.
@@ -89,7 +90,7 @@ TEST_F(PipeInputTest, EndOfInputIsReportedAndStays)
 
 TEST_F(PipeInputTest, EscAtTheEndOfInputIsALoneEsc)
 {
-    write_all(ends[1], "\x1b");
+    write_keys(ends[1], "\x1b");
     close_writer();
     EXPECT_TRUE(key_input_waiting());
     EXPECT_EQ(read_keys(2), (std::vector<int>{27, console_end_of_input}));
@@ -102,7 +103,7 @@ public:
     LaterWrite(int fd, std::string bytes, std::chrono::milliseconds pause)
         : writer([fd, bytes = std::move(bytes), pause] {
               std::this_thread::sleep_for(pause);
-              write_all(fd, bytes);
+              write_keys(fd, bytes);
           })
     {
     }
@@ -114,7 +115,7 @@ private:
 
 TEST_F(PipeInputTest, SequenceSplitAcrossWritesWithinTheEscTimeDecodesWhole)
 {
-    write_all(ends[1], "\x1b[");
+    write_keys(ends[1], "\x1b[");
     LaterWrite rest(ends[1], "C", std::chrono::milliseconds(5));
     EXPECT_EQ(read_keys(2), (std::vector<int>{0, 77}));
 }
@@ -124,7 +125,7 @@ TEST_F(PipeInputTest, SequenceSplitAcrossWritesWithinTheEscTimeDecodesWhole)
 // time as at a terminal, and what comes later starts afresh.
 TEST_F(PipeInputTest, LoneEscTakesEffectAfterTheEscTime)
 {
-    write_all(ends[1], "\x1b");
+    write_keys(ends[1], "\x1b");
     LaterWrite rest(ends[1], "[D", std::chrono::milliseconds(100));
     EXPECT_EQ(read_keys(3), (std::vector<int>{27, '[', 'D'}));
 }
@@ -132,7 +133,7 @@ TEST_F(PipeInputTest, LoneEscTakesEffectAfterTheEscTime)
 TEST_F(PipeInputTest, WaitingWithNothingWrittenYetIsFalse)
 {
     EXPECT_FALSE(key_input_waiting());
-    write_all(ends[1], "x");
+    write_keys(ends[1], "x");
     EXPECT_TRUE(key_input_waiting());
     EXPECT_EQ(left_in_pipe(), 1);
 }
@@ -142,7 +143,7 @@ TEST_F(PipeInputTest, WaitingWithNothingWrittenYetIsFalse)
 // past the answer is read meanwhile.
 TEST_F(PipeInputTest, CursorReportIsTakenFromAmongTypedKeys)
 {
-    write_all(ends[1], "a\x1b[D\x1b[1200;1000Rb");
+    write_keys(ends[1], "a\x1b[D\x1b[1200;1000Rb");
     int row = 0;
     int column = 0;
     ASSERT_TRUE(key_input_take_cursor_report(1000, row, column));
@@ -165,12 +166,12 @@ TEST_F(PipeInputTest, BlockHookRunsOnlyBeforeAReadThatWouldBlock)
 {
     blocks = 0;
     key_input_before_block(count_block);
-    write_all(ends[1], "12");
+    write_keys(ends[1], "12");
     EXPECT_EQ(read_keys(2), (std::vector<int>{'1', '2'}));
     EXPECT_EQ(blocks, 0);
     std::thread later([this] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        write_all(ends[1], "3");
+        write_keys(ends[1], "3");
     });
     EXPECT_EQ(key_input_read(), '3');
     later.join();
@@ -187,12 +188,8 @@ protected:
 
     void open_with(const std::string& content)
     {
-        char name[] = "/tmp/cubrix-keys-XXXXXX";
-        fd = mkstemp(name);
+        fd = unnamed_file(content);
         ASSERT_GE(fd, 0);
-        unlink(name);
-        write_all(fd, content);
-        ASSERT_EQ(lseek(fd, 0, SEEK_SET), 0);
         key_input_open(fd, KeySource::script, -1);
     }
     void TearDown() override

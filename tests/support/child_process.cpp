@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -162,6 +163,23 @@ bool open_pty(int columns, int rows, Pty& ends)
     set_close_on_exec(ends.terminal);
     fcntl(ends.controller, F_SETFL, fcntl(ends.controller, F_GETFL) | O_NONBLOCK);
     return true;
+}
+
+int unnamed_file(std::string_view bytes)
+{
+    const char* directory = std::getenv("TMPDIR");
+    std::string path =
+        std::string(directory != nullptr && *directory != '\0' ? directory : "/tmp") + "/cubrix-file-XXXXXX";
+    int fd = mkstemp(path.data());
+    if (fd < 0) {
+        return fd;
+    }
+    unlink(path.c_str());
+    if (!write_all(fd, bytes) || lseek(fd, 0, SEEK_SET) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 void close_fd(int& fd)

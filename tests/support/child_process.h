@@ -56,6 +56,10 @@ struct Pty {
 };
 bool open_pty(int columns, int rows, Pty& ends);
 
+// A regular file with no name, holding the bytes, its offset at 0; its
+// descriptor survives exec. -1 when it could not be made.
+int unnamed_file(std::string_view bytes = {});
+
 // Closes the descriptor unless it is -1, and sets it to -1.
 void close_fd(int& fd);
 

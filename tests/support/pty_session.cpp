@@ -447,19 +447,6 @@ std::optional<ExitStatus> PtySession::wait_exit(std::chrono::milliseconds timeou
 
 namespace {
 
-// An unnamed regular file; its descriptor survives exec.
-int anonymous_file()
-{
-    const char* directory = std::getenv("TMPDIR");
-    std::string path =
-        std::string(directory != nullptr && *directory != '\0' ? directory : "/tmp") + "/cubrix-run-XXXXXX";
-    int fd = mkstemp(path.data());
-    if (fd >= 0) {
-        unlink(path.c_str());
-    }
-    return fd;
-}
-
 std::string read_whole_file(int fd)
 {
     lseek(fd, 0, SEEK_SET);
@@ -470,8 +457,8 @@ std::string read_whole_file(int fd)
 // unread input.
 void run_with_input(const std::string& program, int in, const PipedOptions& options, PipedRun& run)
 {
-    int out = anonymous_file();
-    int err = anonymous_file();
+    int out = unnamed_file();
+    int err = unnamed_file();
 
     ChildSetup setup{{program}, session_environment(options.lang, "", options.environment)};
     setup.input = in;
@@ -505,9 +492,7 @@ PipedRun run_piped(const std::string& program, std::string_view input, const Pip
     PipedRun run;
     int in = -1;
     if (options.input_is_file) {
-        in = anonymous_file();
-        write_all(in, input);
-        lseek(in, 0, SEEK_SET);
+        in = unnamed_file(input);
     } else {
         Pipe ends;
         if (!open_pipe(ends)) {
