@@ -123,11 +123,17 @@ void make_room()
 // signal.
 int wait_readable(int timeout_ms)
 {
-    if (timeout_ms != 0 && input.before_block != nullptr) {
-        input.before_block();
-    }
     pollfd p{input.fd, POLLIN, 0};
-    int n = poll(&p, 1, timeout_ms);
+    int n = poll(&p, 1, 0);
+    // Only a wait that would really block lets the output waiting for it
+    // out: a pipe whose writer has closed is at its end, and nobody is
+    // there to see a half row.
+    if (n == 0 && timeout_ms != 0) {
+        if (input.before_block != nullptr) {
+            input.before_block();
+        }
+        n = poll(&p, 1, timeout_ms);
+    }
     if (n < 0 && errno == EINTR) {
         return key_interrupted;
     }
@@ -169,7 +175,7 @@ int read_more()
         int count = bytes_available();
         if (count > 0) {
             input.known_waiting = count;
-        } else {
+        } else if (wait_readable(0) == 0) {
             input.before_block();
         }
     }

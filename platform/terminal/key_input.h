@@ -25,7 +25,7 @@ bool key_input_waiting();
 int key_input_wait();
 
 // Called just before the input blocks for bytes (never for a regular file,
-// which does not block); key_input_open clears it.
+// which does not block, nor for a pipe at its end); key_input_open clears it.
 void key_input_before_block(void (*hook)());
 
 // Bytes have come that are not decoded yet, or keys are queued; consumes

@@ -236,6 +236,22 @@ TEST(ScriptInputTest, PipeAndFileLeaveTheSameBytesBehind)
     }
 }
 
+// An Esc at the very end of a script, from a file or a pipe whose writer
+// has closed: nobody could have seen the digits it clears, so the row goes
+// out as the screen shows it, with no Backspace mending it.
+TEST(ScriptInputTest, EscAtTheEndLeavesTheRowAsTheScreenShowsIt)
+{
+    for (bool from_file : {false, true}) {
+        SCOPED_TRACE(from_file ? "file" : "pipe");
+        PipedOptions options;
+        options.input_is_file = from_file;
+        auto run = run_piped(CUBRIX_PATH, "12\x1b", options);
+        ASSERT_TRUE(run.status) << "still running:\n" << run.transcript;
+        EXPECT_TRUE(run.status->is_code(1)) << run.status->describe() << run.errors;
+        EXPECT_EQ(run.transcript, title_lines + menu_prompt + "\n\n" + menu_prompt + "\n");
+    }
+}
+
 // A script file that a shell shares out among several readers, as in
 // { read first; cubrix; cat; } < file: cubrix starts where the first reader
 // stopped, and the next one gets exactly the bytes after the last key

@@ -22,10 +22,13 @@ protected:
     Pipe from_child;
     std::string seen;
 
-    void SetUp() override
+    void SetUp() override { start(""); }
+    // Starts cubrix with the keys already in its input.
+    void start(const std::string& keys)
     {
         ASSERT_TRUE(open_pipe(to_child));
         ASSERT_TRUE(open_pipe(from_child));
+        ASSERT_TRUE(write_all(to_child.write, keys));
         ChildSetup setup{{CUBRIX_PATH}, environment_with({"LC_ALL=C"})};
         setup.input = to_child.read;
         setup.output = from_child.write;
@@ -128,6 +131,20 @@ TEST_F(PipedDialogueTest, LoneEscIsAnsweredWhileThePipeStaysOpen)
     answer("\x1b");
     // Esc answers 0: the menu is asked again.
     EXPECT_TRUE(arrives(menu_prompt)) << "seen so far:\n" << seen;
+}
+
+// Digits and an Esc already waiting when cubrix starts, the pipe kept open:
+// cubrix cannot tell the Esc from the start of a sequence until the Esc time
+// has passed, so the row with the digits goes out for that wait, and is
+// then mended with Backspaces.
+class PipedDialogueEscTest : public PipedDialogueTest {
+protected:
+    void SetUp() override { start("12\x1b"); }
+};
+
+TEST_F(PipedDialogueEscTest, EscOnAnOpenPipeShowsTheHalfRowThenMendsIt)
+{
+    EXPECT_TRUE(arrives(menu_prompt + "12\b\b  \b\b\n\n" + menu_prompt)) << "seen so far:\n" << seen;
 }
 
 }  // namespace

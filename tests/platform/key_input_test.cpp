@@ -177,10 +177,32 @@ TEST_F(PipeInputTest, BlockHookRunsOnlyBeforeAReadThatWouldBlock)
     later.join();
     EXPECT_EQ(blocks, 1);
     EXPECT_EQ(left_in_pipe(), 0);
+    // A pipe whose writer has closed is at its end: nothing waits for it.
     close_writer();
     EXPECT_EQ(key_input_wait(), 0);
-    EXPECT_GE(blocks, 2);
+    EXPECT_EQ(blocks, 1);
 }
+
+// An Esc waits the Esc time for the rest of a sequence. Only a pipe that is
+// still open lets the output out for that wait; one whose writer has closed
+// decides the Esc at once.
+class EscWaitTest : public PipeInputTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EscWaitTest, LetsTheOutputOutOnlyWhileThePipeIsOpen)
+{
+    const bool closed = GetParam();
+    blocks = 0;
+    key_input_before_block(count_block);
+    write_keys(ends[1], "12\x1b");
+    if (closed) {
+        close_writer();
+    }
+    EXPECT_EQ(read_keys(3), (std::vector<int>{'1', '2', 27}));
+    EXPECT_EQ(blocks, closed ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pipes, EscWaitTest, ::testing::Bool(),
+                         [](const auto& p) { return std::string(p.param ? "Closed" : "Open"); });
 
 class FileInputTest : public ::testing::Test {
 protected:
