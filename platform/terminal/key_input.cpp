@@ -266,6 +266,26 @@ int fill(bool block)
     return 1;
 }
 
+// After a script's CR the next byte may be its LF, which only the next key
+// read takes; a wait counts any byte there as a key, reading none of a pipe
+// and feeding none to the decoder. 1 when a byte is there, 0 when none is
+// yet (or ever, at the end), key_interrupted on a signal.
+int byte_after_carriage_return()
+{
+    if (input.raw_head < input.raw_tail) {
+        return 1;
+    }
+    if (input.at_end) {
+        return 0;
+    }
+    // A file's block read now is given back with the rest.
+    if (input.regular_file) {
+        return read_more();
+    }
+    int count = bytes_available();
+    return count > 0 || (count < 0 && wait_readable(0) == 1) ? 1 : 0;
+}
+
 }  // namespace
 
 void key_input_open(int fd, KeySource source, int erase_byte)
@@ -314,8 +334,10 @@ int key_input_wait()
     // Waiting reads nothing that the program might leave unread: a key's
     // bytes stay in the pipe or the terminal until it is read.
     for (;;) {
-        if (fill(false) == 1) {
-            return 1;
+        const bool after_cr = input.queue_count == 0 && key_decoder_after_carriage_return(input.decoder);
+        const int got = after_cr ? byte_after_carriage_return() : fill(false);
+        if (got == 1 || got == key_interrupted) {
+            return got;
         }
         if (input.at_end) {
             return 0;

@@ -21,7 +21,8 @@ int key_input_read();
 // A key code is waiting, or bytes that will surely give one.
 bool key_input_waiting();
 // Blocks until a key is waiting: 1, or 0 at end of input, or
-// key_interrupted.
+// key_interrupted. Right after a script's CR any byte counts, unread: it
+// may be the CR's LF, which only the next key read takes.
 int key_input_wait();
 
 // Called just before the input blocks for bytes (never for a regular file,

@@ -236,6 +236,41 @@ TEST(ScriptInputTest, PipeAndFileLeaveTheSameBytesBehind)
     }
 }
 
+// The close waits for a key and takes none: the next reader gets the bytes
+// after the Enter that chose the close, the LF of a CR LF too, since only a
+// key read would take it. The same from a pipe and from a file.
+struct CloseCase {
+    const char* name;
+    std::string script;
+    std::string unread;
+    friend void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CloseLeavesTest : public ::testing::TestWithParam<std::tuple<CloseCase, bool>> {};
+
+TEST_P(CloseLeavesTest, NextReaderGetsTheBytesAfterTheEnter)
+{
+    const auto& [c, from_file] = GetParam();
+    PipedOptions options;
+    options.input_is_file = from_file;
+    auto run = run_piped(CUBRIX_PATH, c.script, options);
+    ASSERT_TRUE(run.status) << "still running:\n" << run.transcript;
+    EXPECT_TRUE(run.status->is_code(0)) << run.status->describe() << run.errors;
+    EXPECT_TRUE(run.transcript.ends_with(quit_prompt + "\n")) << run.transcript;
+    EXPECT_EQ(run.unread_input, c.unread);
+}
+
+INSTANTIATE_TEST_SUITE_P(Enters, CloseLeavesTest,
+                         ::testing::Combine(::testing::Values(CloseCase{"Cr", "4\rREST\n", "REST\n"},
+                                                              CloseCase{"CrLf", "4\r\nREST\n", "\nREST\n"},
+                                                              CloseCase{"Lf", "4\nREST\n", "REST\n"},
+                                                              CloseCase{"CrLfAtTheEnd", "4\r\n", "\n"}),
+                                            ::testing::Bool()),
+                         [](const auto& p) {
+                             return std::string(std::get<0>(p.param).name) +
+                                    (std::get<1>(p.param) ? "FromAFile" : "FromAPipe");
+                         });
+
 // An Esc at the very end of a script, from a file or a pipe whose writer
 // has closed: nobody could have seen the digits it clears, so the row goes
 // out as the screen shows it, with no Backspace mending it.

@@ -204,6 +204,18 @@ TEST_P(EscWaitTest, LetsTheOutputOutOnlyWhileThePipeIsOpen)
 INSTANTIATE_TEST_SUITE_P(Pipes, EscWaitTest, ::testing::Bool(),
                          [](const auto& p) { return std::string(p.param ? "Closed" : "Open"); });
 
+// A wait after a CR reads nothing: the byte after it may be its LF, which
+// only the next key read takes.
+TEST_F(PipeInputTest, WaitAfterACarriageReturnReadsNothing)
+{
+    write_keys(ends[1], "5\r\nx");
+    EXPECT_EQ(read_keys(2), (std::vector<int>{'5', 13}));
+    EXPECT_EQ(key_input_wait(), 1);
+    EXPECT_EQ(left_in_pipe(), 2);
+    EXPECT_EQ(key_input_read(), 'x');
+    EXPECT_EQ(left_in_pipe(), 0);
+}
+
 class FileInputTest : public ::testing::Test {
 protected:
     int fd = -1;
@@ -242,6 +254,15 @@ TEST_F(FileInputTest, LfOfACrLfJoinsItsEnterOnlyWithTheNextKey)
 {
     open_with("5\r\nrest");
     EXPECT_EQ(read_keys(2), (std::vector<int>{'5', 13}));
+    key_input_give_back();
+    EXPECT_EQ(offset(), 2);
+}
+
+TEST_F(FileInputTest, WaitAfterACarriageReturnTakesNothing)
+{
+    open_with("5\r\nrest");
+    EXPECT_EQ(read_keys(2), (std::vector<int>{'5', 13}));
+    EXPECT_EQ(key_input_wait(), 1);
     key_input_give_back();
     EXPECT_EQ(offset(), 2);
 }
