@@ -35,6 +35,12 @@ CursorPlacement cursor_sync_unanswered(int column, int rows)
     return {column, rows, false};
 }
 
+void cursor_sync_no_answer(CursorSync& sync)
+{
+    sync.answers = false;
+    sync.resync_due = false;
+}
+
 void cursor_sync_resized(CursorSync& sync, bool keyboard_is_terminal)
 {
     sync.resync_due = keyboard_is_terminal;
@@ -47,7 +53,7 @@ void cursor_sync_resumed(CursorSync& sync, bool keyboard_is_terminal, bool scree
 
 bool cursor_sync_take_resync(CursorSync& sync, bool can_ask)
 {
-    if (!sync.resync_due || !can_ask) {
+    if (!sync.resync_due || !can_ask || !sync.answers) {
         return false;
     }
     sync.resync_due = false;

@@ -129,6 +129,7 @@ void take_pending_answer()
     if (key_input_take_cursor_report(cursor_query_timeout_ms, row, column)) {
         place_cursor(cursor_sync_answered(cursor, row, column, screen.column, screen.row, screen.columns, screen.rows));
     } else {
+        cursor_sync_no_answer(cursor);
         place_cursor(cursor_sync_unanswered(screen.column, screen.rows));
     }
 }

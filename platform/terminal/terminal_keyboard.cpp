@@ -12,7 +12,7 @@ namespace {
 
 // Asks the terminal again where the cursor stands, after a resize or a
 // continue. Without an answer the tracked position stands, already kept on
-// the screen by the resize.
+// the screen by the resize, and the terminal is not asked again.
 void query_cursor()
 {
     send_cursor_query();
@@ -20,6 +20,8 @@ void query_cursor()
     int column = 0;
     if (key_input_take_cursor_report(cursor_query_timeout_ms, row, column)) {
         screen_place_cursor(screen, column, row);
+    } else {
+        cursor_sync_no_answer(cursor);
     }
 }
 

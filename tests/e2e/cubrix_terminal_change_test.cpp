@@ -1,7 +1,9 @@
 // The real cubrix binary while its terminal changes under it: a resize that
 // moves the cursor's row, a stop while the screen scrolls and a continue, and
 // a terminal that never answers where the cursor stands.
+#include <chrono>
 #include <csignal>
+#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -12,6 +14,15 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+// The process's state letter in /proc: 'T' while it is stopped.
+char process_state(pid_t pid)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    return close == std::string::npos || close + 2 >= text.size() ? '?' : text[close + 2];
+}
 
 class TerminalChangeTest : public CubrixSessionTest {
 protected:
@@ -82,6 +93,48 @@ TEST_F(TerminalChangeTest, ResizeAtATerminalThatNeverAnswersKeepsErasing)
     cubrix->resize(80, 20);
     cubrix->pump_for(300ms);
     cubrix->send("\x7f\x7f");
+    ASSERT_NO_FATAL_FAILURE(expect_row(3, menu_row));
+    expect_three_taken(menu_prompt);
+}
+
+// A terminal that has not answered once is not asked again: after a resize
+// or a continue the next key echoes at once instead of after the wait for an
+// answer that does not come. Each wait would cost 200 ms, so the bound
+// below, half of that on average, separates the two even on a loaded
+// machine.
+TEST_F(TerminalChangeTest, TerminalThatNeverAnswersIsNotAskedAgain)
+{
+    PtySession::Options options;
+    options.answer_queries = false;
+    cubrix = std::make_unique<PtySession>(CUBRIX_PATH, std::move(options));
+    ASSERT_TRUE(cubrix->started());
+    ASSERT_NO_FATAL_FAILURE(expect_cursor(59, 3));
+    ASSERT_TRUE(cubrix->wait_for_raw_mode());
+
+    constexpr int events = 8;
+    std::string typed;
+    std::chrono::steady_clock::duration echoes{};
+    for (int i = 0; i < events; ++i) {
+        if (i % 2 == 0) {
+            cubrix->resize(80, i % 4 == 0 ? 24 : 25);
+        } else {
+            cubrix->send_signal(SIGSTOP);
+            ASSERT_TRUE(cubrix->wait_until([&] { return process_state(cubrix->pid()) == 'T'; }));
+            cubrix->send_signal(SIGCONT);
+        }
+        const char key = static_cast<char>('1' + i);
+        typed += key;
+        const auto sent = std::chrono::steady_clock::now();
+        cubrix->send(std::string(1, key));
+        ASSERT_NO_FATAL_FAILURE(expect_row(3, menu_prompt + typed));
+        echoes += std::chrono::steady_clock::now() - sent;
+    }
+    EXPECT_LT(echoes, events * 100ms) << "the echoes took "
+                                      << std::chrono::duration_cast<std::chrono::milliseconds>(echoes).count()
+                                      << " ms in all";
+
+    // The tracked position stood throughout: Backspace erases it all.
+    cubrix->send(std::string(typed.size(), '\x7f'));
     ASSERT_NO_FATAL_FAILURE(expect_row(3, menu_row));
     expect_three_taken(menu_prompt);
 }
