@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/child_process.h"
 #include "tests/support/cubrix_session_test.h"
 #include "tests/support/program_texts.h"
 
@@ -137,6 +138,35 @@ TEST_F(TerminalChangeTest, TerminalThatNeverAnswersIsNotAskedAgain)
     cubrix->send(std::string(typed.size(), '\x7f'));
     ASSERT_NO_FATAL_FAILURE(expect_row(3, menu_row));
     expect_three_taken(menu_prompt);
+}
+
+// Keys from a live pipe, the screen the terminal: a continue asks the
+// terminal again, so the row rule goes by the row the prompt now stands on,
+// as it does for keys typed there. On the bottom row a line goes on past
+// column 80: 21 zeros and a 3 are the answer 3.
+TEST_F(TerminalChangeTest, ScriptAfterAContinueGoesByTheTerminalsRow)
+{
+    Pipe keys;
+    ASSERT_TRUE(open_pipe(keys));
+    PtySession::Options options;
+    options.input_fd = keys.read;
+    cubrix = std::make_unique<PtySession>(CUBRIX_PATH, std::move(options));
+    close(keys.read);
+    ASSERT_TRUE(cubrix->started());
+    ASSERT_NO_FATAL_FAILURE(expect_cursor(59, 3));
+
+    cubrix->send_signal(SIGSTOP);
+    ASSERT_TRUE(cubrix->wait_until([&] { return process_state(cubrix->pid()) == 'T'; }));
+    // Lines written meanwhile scroll the prompt's row away and leave the
+    // cursor in column 59 of the bottom row, where the line goes on.
+    cubrix->write_as_another_program("\r\n" + std::string(30, '\n') + menu_prompt);
+    ASSERT_NO_FATAL_FAILURE(expect_cursor(59, 25));
+    cubrix->send_signal(SIGCONT);
+    cubrix->pump_for(100ms);
+
+    ASSERT_TRUE(write_all(keys.write, std::string(21, '0') + "3\r"));
+    EXPECT_TRUE(cubrix->wait_for_text(credits_authors)) << cubrix->screen();
+    close(keys.write);
 }
 
 }  // namespace
