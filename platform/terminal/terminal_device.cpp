@@ -85,8 +85,9 @@ bool read_cursor_report(int fd, int timeout_ms, int& row, int& column)
     return false;
 }
 
-// Every signal but the faults, which cannot wait: one that ended the run
-// now would leave the terminal raw, as nothing else restores it.
+// Holds every signal but the faults, which cannot wait, while the terminal
+// is raw for the question: the signal guard gives back only a terminal the
+// keys come from, so an ending signal now would leave this one raw.
 void hold_signals(sigset_t& before)
 {
     sigset_t held;
