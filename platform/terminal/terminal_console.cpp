@@ -142,6 +142,10 @@ bool cursor_answer_readable()
 
 void ask_controlling_terminal()
 {
+    // From the background nothing is asked, and nothing let out for it.
+    if (!terminal_device_in_foreground(controlling_fd)) {
+        return;
+    }
     flush_output();
     int row = 0;
     int column = 0;

@@ -146,10 +146,15 @@ int terminal_device_open_controlling(int screen_fd)
     return moved;
 }
 
+bool terminal_device_in_foreground(int fd)
+{
+    return tcgetpgrp(fd) == getpgrp();
+}
+
 CursorAsk terminal_device_ask_cursor(int fd, int timeout_ms, int& row, int& column)
 {
     termios saved{};
-    if (tcgetpgrp(fd) != getpgrp() || tcgetattr(fd, &saved) != 0) {
+    if (!terminal_device_in_foreground(fd) || tcgetattr(fd, &saved) != 0) {
         return CursorAsk::not_asked;
     }
     sigset_t before;

@@ -14,6 +14,9 @@ bool terminal_device_is_dumb();
 // screen_fd; -1 when there is none or it is another.
 int terminal_device_open_controlling(int screen_fd);
 
+// This process group is the foreground job of the terminal on fd.
+bool terminal_device_in_foreground(int fd);
+
 enum class CursorAsk { answered, unanswered, not_asked };
 
 // Asks the terminal on fd (the controlling one, not the keys' input) where
