@@ -111,6 +111,11 @@ TEST_F(TerminalChangeTest, TerminalThatNeverAnswersIsNotAskedAgain)
     ASSERT_TRUE(cubrix->started());
     ASSERT_NO_FATAL_FAILURE(expect_cursor(59, 3));
     ASSERT_TRUE(cubrix->wait_for_raw_mode());
+    // The start's own wait is paid at the first key.
+    cubrix->send("5");
+    ASSERT_NO_FATAL_FAILURE(expect_row(3, menu_prompt + "5"));
+    cubrix->send("\x7f");
+    ASSERT_NO_FATAL_FAILURE(expect_row(3, menu_row));
 
     constexpr int events = 8;
     std::string typed;
