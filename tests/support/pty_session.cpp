@@ -174,7 +174,7 @@ PtySession::PtySession(const std::string& program, std::vector<std::string> argu
     std::vector<std::string> command{program};
     command.insert(command.end(), arguments.begin(), arguments.end());
     ChildSetup setup{std::move(command), session_environment(options.lang, options.term, options.environment)};
-    setup.input = slave_;
+    setup.input = options.input_fd >= 0 ? options.input_fd : slave_;
     setup.output = options.output_fd >= 0 ? options.output_fd : slave_;
     setup.errors = slave_;
     setup.new_session = true;

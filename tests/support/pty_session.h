@@ -54,6 +54,10 @@ public:
         // When not -1, the child's standard output goes to this descriptor
         // instead of the terminal; its keys and standard error stay there.
         int output_fd = -1;
+        // When not -1, the child's standard input is this descriptor (a
+        // pipe with a script) instead of the terminal, which stays its
+        // controlling terminal.
+        int input_fd = -1;
         // false: the emulator answers no query, as some terminals never do.
         bool answer_queries = true;
         // Keys typed before the child starts: they wait in the terminal's
