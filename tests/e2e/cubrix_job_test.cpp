@@ -290,6 +290,90 @@ TEST_F(JobTest, EndedInTheBackgroundItLeavesTheShellsSettings)
     expect_the_shells_settings();
 }
 
+// --- Stopped from outside, then brought back ---------------------------------
+
+// A stop signal sent from outside (`kill -TTIN %1`), not typed: the job
+// stops, and `fg` brings it back at its prompt.
+struct OutsideStopCase {
+    const char* name;
+    int signal;
+    friend void PrintTo(const OutsideStopCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class OutsideStopTest : public JobTest, public ::testing::WithParamInterface<OutsideStopCase> {};
+
+TEST_P(OutsideStopTest, ItStopsAndGoesOnAtItsPromptAfterFg)
+{
+    ASSERT_NO_FATAL_FAILURE(start_waiting_at_the_menu());
+    command("kill " + std::to_string(GetParam().signal));
+    const std::string change = next_change();
+    ASSERT_TRUE(change.starts_with("stopped ")) << change;
+    expect_the_shells_settings();
+
+    command("fg");
+    ASSERT_NO_FATAL_FAILURE(expect_menu_in_raw_mode(second_menu_row));
+    expect_keys_work_and_close(second_menu_row);
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, OutsideStopTest,
+                         ::testing::Values(OutsideStopCase{"Tstp", SIGTSTP}, OutsideStopCase{"Ttin", SIGTTIN},
+                                           OutsideStopCase{"Ttou", SIGTTOU}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// Ctrl-Z's signal sent from outside stops the job with the terminal given
+// back as it found it, also for a shell that leaves the settings as a
+// stopped job left them (dash, whose next command line would not be
+// echoed on a raw terminal).
+TEST_F(JobTest, StoppedByTstpFromOutsideItGivesTheTerminalBack)
+{
+    ASSERT_NO_FATAL_FAILURE(start_waiting_at_the_menu({"--keep-settings"}));
+    command("kill " + std::to_string(SIGTSTP));
+    const std::string change = next_change();
+    ASSERT_TRUE(change.starts_with("stopped ")) << change;
+    ASSERT_TRUE(shell->termios_restored()) << "the terminal left raw";
+
+    command("fg");
+    ASSERT_NO_FATAL_FAILURE(expect_menu_in_raw_mode(second_menu_row));
+    expect_keys_work_and_close(second_menu_row);
+}
+
+// While the job is stopped the shell writes its lines and the cursor ends
+// elsewhere; after `fg` the line is edited where the cursor now stands, so
+// Backspace erases the character just typed there.
+TEST_F(JobTest, AfterAStopAndFgTheLineIsEditedWhereTheCursorNowStands)
+{
+    ASSERT_NO_FATAL_FAILURE(start_waiting_at_the_menu());
+    command("stop");
+    EXPECT_EQ(next_change(), "stopped STOP");
+    shell->write_as_another_program("\r\n[1]+  Stopped                 cubrix\r\n$ fg\r\ncubrix\r\n");
+    constexpr int row = second_menu_row + 4;
+    ASSERT_TRUE(shell->wait_until([&] { return shell->cursor_row() == row && shell->cursor_column() == 1; }))
+        << shell->screen();
+
+    command("fg");
+    ASSERT_TRUE(shell->wait_until([&] { return raw_mode(shell->current_termios()); }));
+    struct Step {
+        std::string key;
+        std::string shown;  // the row, the cursor right behind it
+    };
+    for (const Step& step : {Step{"4", "4"}, Step{"7", "47"}, Step{"\x7f", "4"}}) {
+        shell->send(step.key);
+        ASSERT_TRUE(shell->wait_until([&] {
+            return shell->line(row) == step.shown && shell->cursor_column() == static_cast<int>(step.shown.size()) + 1;
+        })) << "showing "
+            << step.shown << "\n"
+            << shell->screen();
+    }
+    EXPECT_EQ(shell->line(second_menu_row), menu_row) << shell->screen();
+
+    // The 4 typed after the stop is the answer: the program closes.
+    shell->send("\r");
+    ASSERT_TRUE(shell->wait_for_text(quit_prompt)) << shell->screen();
+    shell->send(" ");
+    EXPECT_EQ(next_change(), "exited 0");
+    ASSERT_TRUE(shell->wait_exit());
+}
+
 // Where nothing stops it for touching the terminal from the background, it
 // cannot wait for the foreground: it says so and ends, leaving the
 // terminal as the shell has it.
