@@ -3,7 +3,6 @@
 // terminal's foreground job.
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -32,16 +31,6 @@ constexpr int second_menu_row = 8;
 bool raw_mode(const termios& settings)
 {
     return (settings.c_lflag & (ICANON | ECHO | ISIG)) == 0;
-}
-
-// Whether the process is blocked in that system call: SYS_read where the
-// console waits for the next key, SYS_clock_nanosleep in a pause.
-bool blocked_in(pid_t pid, long call)
-{
-    std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
-    long number = -1;
-    file >> number;
-    return number == call;
 }
 
 class JobTest : public ::testing::Test {
@@ -102,7 +91,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(expect_menu_in_raw_mode(3));
         shell->send("3\r");
         ASSERT_NO_FATAL_FAILURE(expect_menu_in_raw_mode(second_menu_row));
-        ASSERT_TRUE(shell->wait_until([&] { return blocked_in(job, SYS_read); })) << "not waiting for a key";
+        ASSERT_TRUE(shell->wait_until([&] { return process_blocked_in(job, SYS_read); })) << "not waiting for a key";
     }
 
     // Stopped in the pause after Ctrl-C's mark and continued in the
@@ -113,7 +102,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(start_waiting_at_the_menu());
         shell->send("\x03");
         ASSERT_TRUE(shell->wait_until([&] {
-            return shell->line(second_menu_row) == menu_prompt + ctrl_c_echo && blocked_in(job, SYS_clock_nanosleep);
+            return shell->line(second_menu_row) == menu_prompt + ctrl_c_echo &&
+                   process_blocked_in(job, SYS_clock_nanosleep);
         })) << shell->screen();
         command("stop");
         ASSERT_EQ(next_change(), "stopped STOP");
