@@ -344,4 +344,32 @@ TEST_F(ScriptAtATerminalTest, TerminalThatNeverAnswersStillRunsTheScript)
     EXPECT_TRUE(cubrix->wait_for_text(quit_prompt)) << cubrix->screen();
 }
 
+// Keys from a person at the terminal, the screen a file: a fault signal
+// (a crash, or one sent from outside) still gives the terminal back, and the
+// run dies of it.
+class CubrixScreenInAFileFaultTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(CubrixScreenInAFileFaultTest, FaultGivesTheTerminalBack)
+{
+    const int screen = unnamed_file();
+    ASSERT_GE(screen, 0);
+    PtySession::Options options;
+    options.output_fd = screen;
+    PtySession cubrix(CUBRIX_PATH, options);
+    ASSERT_TRUE(cubrix.started());
+    ASSERT_TRUE(cubrix.wait_for_raw_mode());
+    ASSERT_TRUE(cubrix.wait_until([&] { return contents_of(screen).ends_with(menu_prompt); })) << contents_of(screen);
+
+    cubrix.send_signal(GetParam());
+    auto status = cubrix.wait_exit();
+    ASSERT_TRUE(status) << "still running";
+    EXPECT_TRUE(status->is_signal(GetParam())) << status->describe();
+    EXPECT_TRUE(cubrix.termios_restored()) << "the terminal left raw";
+    close(screen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, CubrixScreenInAFileFaultTest,
+                         ::testing::Values(SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT),
+                         [](const auto& p) { return std::string(sigabbrev_np(p.param)); });
+
 }  // namespace

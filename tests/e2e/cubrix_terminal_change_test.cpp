@@ -174,4 +174,32 @@ TEST_F(TerminalChangeTest, ScriptAfterAContinueGoesByTheTerminalsRow)
     close(keys.write);
 }
 
+// A terminal that reflows its rows when it narrows (80 to 40 columns) moves
+// the cursor to where the line's end now stands, well left of the last
+// column: the next key goes on with the line, rather than ending it as a
+// blank answer.
+TEST_F(TerminalChangeTest, NarrowingAReflowingTerminalMidLineLetsTheLineGoOn)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    cubrix->send("1");
+    ASSERT_NO_FATAL_FAILURE(expect_row(3, menu_prompt + "1"));
+    // The emulator does not reflow; its reflow is drawn for it, queued
+    // ahead of anything cubrix writes after the resize.
+    cubrix->write_as_another_program("\x1b[3;1H\x1b[J" + menu_prompt + "1");
+    cubrix->resize(40, 25);
+    const std::string wrapped_part = menu_prompt.substr(40) + "1";
+    ASSERT_NO_FATAL_FAILURE(expect_row(4, wrapped_part));
+    ASSERT_NO_FATAL_FAILURE(expect_cursor(static_cast<int>(wrapped_part.size()) + 1, 4));
+    cubrix->pump_for(300ms);
+
+    cubrix->send("2");
+    ASSERT_NO_FATAL_FAILURE(expect_row(4, wrapped_part + "2"));
+    cubrix->pump_for(100ms);
+    EXPECT_EQ(cubrix->line(5), "") << "the line ended\n" << cubrix->screen();
+    cubrix->send("\x7f\x7f"
+                 "3\r");
+    ASSERT_TRUE(cubrix->wait_for_text(credits_outlook)) << cubrix->screen();
+    EXPECT_EQ(cubrix->line(4), menu_prompt.substr(40) + "3") << cubrix->screen();
+}
+
 }  // namespace

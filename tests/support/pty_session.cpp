@@ -142,6 +142,14 @@ double process_cpu_seconds(pid_t pid)
     return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+bool process_blocked_in(pid_t pid, long call)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    file >> number;
+    return number == call;
+}
+
 // --- PtySession --------------------------------------------------------------
 
 PtySession::PtySession(const std::string& program, std::vector<std::string> arguments, Options options)

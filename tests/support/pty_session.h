@@ -36,6 +36,11 @@ bool termios_equal(const termios& a, const termios& b);
 // /proc/PID/stat; a negative value when it cannot be read.
 double process_cpu_seconds(pid_t pid);
 
+// Whether a live process is blocked in that system call, from
+// /proc/PID/syscall: SYS_read where cubrix waits for the next key,
+// SYS_clock_nanosleep in a pause.
+bool process_blocked_in(pid_t pid, long call);
+
 class PtySession {
 public:
     struct Options {
