@@ -23,8 +23,8 @@ struct TimedBurst {
 // screen and cursor, the keys on their way, the clocks, the mouse driver,
 // and the record of what was written and heard.
 struct VirtualPc {
-    int columns = 80;
-    int rows = 25;
+    int columns = default_screen_columns;
+    int rows = default_screen_rows;
     std::vector<unsigned char> cells;
     int column = 1;
     int row = 1;
@@ -59,7 +59,7 @@ VirtualPc fresh_pc(int columns, int rows)
     return fresh;
 }
 
-VirtualPc pc = fresh_pc(80, 25);
+VirtualPc pc = fresh_pc(default_screen_columns, default_screen_rows);
 void (*service_hook)(Service) = nullptr;
 
 unsigned char& cell(int column, int row)
