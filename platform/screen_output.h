@@ -37,8 +37,8 @@ struct ScreenOutput {
 // with the cursor in column 1 of row 1.
 ScreenOutput screen_make(OutputKind kind, GlyphSet glyphs, int columns, int rows);
 
-// Writes one character. The controls BEL, BS, TAB, LF and CR act as on the
-// PC; every other code is a glyph in one cell. True when the row ended (a
+// Writes one character as platform/console.h says: the controls BEL, BS,
+// TAB, LF and CR act as on the PC; every other code is a glyph in one cell. True when the row ended (a
 // line end or a wrap was written). On a dumb terminal or a transcript the
 // row's text reaches out when the row ends or is sent.
 bool screen_write_char(ScreenOutput& screen, unsigned char code, std::string& out);

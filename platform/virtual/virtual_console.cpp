@@ -86,6 +86,26 @@ void next_row()
     }
 }
 
+// A code that fills the cell at the cursor; from the last column the cursor
+// goes on to the next row at once.
+void put_glyph(unsigned char code)
+{
+    cell(pc.column, pc.row) = code;
+    if (pc.column == pc.columns) {
+        next_row();
+    } else {
+        ++pc.column;
+    }
+}
+
+// The blanks a tab writes: up to the next tab stop, no further than the
+// row's end.
+int blanks_to_tab_stop()
+{
+    const int stop = std::min(((pc.column - 1) / console_tab_width + 1) * console_tab_width + 1, pc.columns + 1);
+    return stop - pc.column;
+}
+
 void record(Event::Kind kind, int value)
 {
     pc.recorded.push_back(Event{kind, value, pc.now});
@@ -278,12 +298,22 @@ void console_write(std::string_view chars)
 
 void console_write_char(unsigned char code)
 {
-    vc::cell(vc::pc.column, vc::pc.row) = code;
     vc::pc.written += static_cast<char>(code);
-    if (vc::pc.column == vc::pc.columns) {
-        vc::next_row();
-    } else {
-        ++vc::pc.column;
+    switch (code) {
+    case '\a': vc::record(vc::Event::bell, 0); break;
+    case '\b':
+        if (vc::pc.column > 1) {
+            --vc::pc.column;
+        }
+        break;
+    case '\t':
+        for (int blanks = vc::blanks_to_tab_stop(); blanks > 0; --blanks) {
+            vc::put_glyph(' ');
+        }
+        break;
+    case '\n': vc::next_row(); break;
+    case '\r': vc::pc.column = 1; break;
+    default: vc::put_glyph(code); break;
     }
     vc::notify(vc::Service::output);
 }

@@ -16,7 +16,7 @@
 namespace virtual_console {
 
 struct Event {
-    enum Kind { tone, speaker_off, wait, mouse_reset, mouse_hide, mouse_state };
+    enum Kind { tone, speaker_off, wait, mouse_reset, mouse_hide, mouse_state, bell };
     Kind kind;
     int value;            // hertz, milliseconds or the button state
     std::uint64_t at_ms;  // the virtual clock when it happened
