@@ -71,8 +71,9 @@ void console_write(std::string_view chars)
         return;
     }
     // Written as Unicode, so the console's own code page stays as it is.
-    // The controls of platform/console.h are carried out here, not left to
-    // the console, whose own way with them differs from the PC's.
+    // The controls of platform/console.h are carried out here, so that they
+    // do not hang on the console's own handling (Backspace in column 1, a
+    // tab at the row's end); every other code is a glyph, never a control.
     std::wstring wide;
     wide.reserve(chars.size() + 2);
     for (const char each : chars) {

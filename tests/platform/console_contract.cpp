@@ -1,6 +1,7 @@
 #include "tests/platform/console_contract.h"
 
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace {
@@ -150,4 +151,34 @@ std::vector<ContractLine> console_contract_read(const std::string& path)
         lines.push_back(std::move(line));
     }
     return lines;
+}
+
+std::string xterm_key_bytes(const std::string& path, const std::string& name)
+{
+    std::ifstream file(path);
+    std::string text;
+    while (std::getline(file, text)) {
+        std::istringstream fields(text);
+        std::string key;
+        std::string escaped;
+        if (!(fields >> key >> escaped) || key != name) {
+            continue;
+        }
+        std::string bytes;
+        for (std::string::size_type at = 0; at < escaped.size(); ++at) {
+            if (escaped[at] != '\\' || at + 1 == escaped.size()) {
+                bytes += escaped[at];
+                continue;
+            }
+            const char kind = escaped[++at];
+            if (kind == 'x' && at + 2 < escaped.size()) {
+                bytes += static_cast<char>(std::stoi(escaped.substr(at + 1, 2), nullptr, 16));
+                at += 2;
+            } else {
+                bytes += kind == 'e' ? '\x1b' : kind == 'r' ? '\r' : kind == 't' ? '\t' : kind;
+            }
+        }
+        return bytes;
+    }
+    return {};
 }

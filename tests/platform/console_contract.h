@@ -44,3 +44,7 @@ inline constexpr int contract_run_stopped = 99;
 // Every line of the table at the path; a line that cannot be read fails the
 // whole table, with the line named.
 std::vector<ContractLine> console_contract_read(const std::string& path);
+
+// The bytes an xterm sends for the key of that name (xterm_keys.txt), for
+// the drivers whose console reads a terminal; empty when there is none.
+std::string xterm_key_bytes(const std::string& path, const std::string& name);

@@ -1,6 +1,7 @@
 // The console contract on the POSIX terminal: the probe in a pseudo-terminal
 // read by libvterm, keys sent as an xterm sends them; the input's end is a
 // closed pipe, and there the screen is the transcript.
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -17,19 +18,9 @@ namespace {
 
 std::string bytes_of(const std::string& key)
 {
-    static const std::vector<std::pair<std::string, std::string>> names = {
-        {"Enter", "\r"},       {"Backspace", "\x7f"}, {"Esc", "\x1b"},         {"Ctrl-C", "\x03"},
-        {"Tab", "\t"},         {"Left", "\x1b[D"},    {"Right", "\x1b[C"},     {"Up", "\x1b[A"},
-        {"Down", "\x1b[B"},    {"Home", "\x1b[H"},    {"End", "\x1b[F"},       {"Insert", "\x1b[2~"},
-        {"Delete", "\x1b[3~"}, {"PageUp", "\x1b[5~"}, {"PageDown", "\x1b[6~"}, {"F1", "\x1bOP"},
-        {"F10", "\x1b[21~"}};
-    for (const auto& [name, bytes] : names) {
-        if (name == key) {
-            return bytes;
-        }
-    }
-    ADD_FAILURE() << "no such key: " << key;
-    return {};
+    std::string bytes = xterm_key_bytes(XTERM_KEYS_PATH, key);
+    EXPECT_FALSE(bytes.empty()) << "no such key: " << key;
+    return bytes;
 }
 
 std::size_t bells_in(const std::string& output)

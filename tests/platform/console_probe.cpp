@@ -6,7 +6,8 @@
 //   !m C,R;  move the cursor              !c;     clear to the end of the row
 //   !n N;    N line ends (one without N)  !t;     the box characters 196 217 192
 //   !b;      a 440 Hz tone for 100 ms     !e N;   exit with code N
-//   !s N N;  the codes N in one write
+//   !s N N;  the codes N in one write      !r;     a fresh start: the screen
+//            cleared row by row, then "@1,1" and a line end from column 1, row 1
 // At the end of input it writes "<end>" and exits with code 0. An argument
 // is written before "@C,R", each '|' in it as a line end.
 #include <algorithm>
@@ -91,6 +92,15 @@ void run_command(int letter)
         console_tone(440);
         console_wait(100);
         console_speaker_off();
+        break;
+    case 'r':
+        for (int row = 1; row <= default_screen_rows; ++row) {
+            console_move_cursor(1, row);
+            console_clear_to_end_of_row();
+        }
+        console_move_cursor(1, 1);
+        write_position();
+        console_line_end();
         break;
     case 'e': console_exit(static_cast<std::int16_t>(argument(numbers, 0)));
     default: break;
