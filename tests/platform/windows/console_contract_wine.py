@@ -226,11 +226,13 @@ def main():
                 for line in batch:
                     results.setdefault(line.behaviour, [str(failure)])
     failed = 0
+    differing = 0
     for line in lines:
         problems = results.get(line.behaviour, ["not run"])
         difference = WINE_DIFFERENCES.get(line.behaviour)
         if difference and problems:
             print("contract under wine: %s: differs, as known: %s (%s)" % (line, difference, "; ".join(problems)))
+            differing += 1
             continue
         if difference:
             problems = ["passed, though listed as a difference of wine's: " + difference]
@@ -241,7 +243,8 @@ def main():
             print("contract under wine: %s: passed" % line)
     if failed:
         sys.exit("contract under wine: %d of %d lines failed" % (failed, len(lines)))
-    print("contract under wine: all %d lines passed" % len(lines))
+    print("contract under wine: %d of %d lines passed, %d differ as known"
+          % (len(lines) - differing, len(lines), differing))
 
 
 if __name__ == "__main__":
