@@ -13,6 +13,8 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include "platform/pc_screen.h"
+
 struct VTerm;
 struct VTermScreen;
 
@@ -44,8 +46,8 @@ bool process_blocked_in(pid_t pid, long call);
 class PtySession {
 public:
     struct Options {
-        int columns = 80;
-        int rows = 25;
+        int columns = default_screen_columns;
+        int rows = default_screen_rows;
         // LANG for the child; every other locale variable is removed. Empty
         // leaves the locale unset.
         std::string lang = "C.UTF-8";
