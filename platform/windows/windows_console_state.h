@@ -26,10 +26,21 @@ extern std::string waiting_codes;
 // The buttons held, one bit each, as the console's mouse events last said.
 extern DWORD mouse_buttons;
 
-// Takes what the input holds into waiting_codes and mouse_buttons; with
-// block, first waits without CPU use until something arrives. false once
-// the input has ended.
+// Takes what the console's input holds into waiting_codes and
+// mouse_buttons; with block, first waits without CPU use until something
+// arrives. false once the input has ended. For the console's input only.
 bool take_input(bool block);
+
+// The keys of a redirected input (windows_script_input): opened by
+// console_start; the others are console_read_key, console_key_waiting and
+// console_wait_for_key for a script.
+void script_input_open();
+int script_input_read();
+bool script_input_waiting();
+bool script_input_wait();
+// Sets a file's position back to just after the last key taken, for
+// whoever reads it next. Once only.
+void script_input_give_back();
 
 // Writes out the transcript's bytes. Program thread only.
 void write_out_transcript();

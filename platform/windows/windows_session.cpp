@@ -26,6 +26,7 @@ std::atomic<bool> modes_changed{false};
 void give_console_back_at_exit()
 {
     flush_transcript();
+    script_input_give_back();
     give_console_modes_back();
 }
 
@@ -130,6 +131,8 @@ void console_start()
                                        ENABLE_WINDOW_INPUT | ENABLE_QUICK_EDIT_MODE | ENABLE_VIRTUAL_TERMINAL_INPUT);
         raw |= ENABLE_MOUSE_INPUT | ENABLE_EXTENDED_FLAGS;
         SetConsoleMode(input_handle, raw);
+    } else {
+        script_input_open();
     }
     if (console_mode_of(output_handle, mode)) {
         output_is_console = true;
@@ -153,6 +156,7 @@ void console_start()
 void console_exit(std::int16_t exit_code)
 {
     flush_transcript();
+    script_input_give_back();
     give_console_modes_back();
     std::exit(exit_code);
 }
