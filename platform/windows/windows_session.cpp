@@ -23,9 +23,19 @@ DWORD saved_input_mode = 0;
 DWORD saved_output_mode = 0;
 std::atomic<bool> modes_changed{false};
 
+// The end of a run: the shell's prompt gets a row of its own, and a
+// transcript ends with a line end as a text file does.
+void finish_output()
+{
+    if (console_cursor_column() != 1) {
+        console_line_end();
+    }
+    flush_transcript();
+}
+
 void give_console_back_at_exit()
 {
-    flush_transcript();
+    finish_output();
     script_input_give_back();
     give_console_modes_back();
 }
@@ -155,7 +165,7 @@ void console_start()
 
 void console_exit(std::int16_t exit_code)
 {
-    flush_transcript();
+    finish_output();
     script_input_give_back();
     give_console_modes_back();
     std::exit(exit_code);
