@@ -245,8 +245,8 @@ bool fill(bool block)
 
 void script_input_open()
 {
-    input.is_file = input_handle != nullptr && input_handle != INVALID_HANDLE_VALUE &&
-                    GetFileType(input_handle) == FILE_TYPE_DISK;
+    input.is_file =
+        input_handle != nullptr && input_handle != INVALID_HANDLE_VALUE && GetFileType(input_handle) == FILE_TYPE_DISK;
     input.at_end = input_handle == nullptr || input_handle == INVALID_HANDLE_VALUE;
     if (input.is_file) {
         const LARGE_INTEGER none{};

@@ -94,8 +94,7 @@ PipedRun run_dialogue(const ScriptCase& script)
             std::this_thread::sleep_for(std::chrono::milliseconds(step.milliseconds));
         } else {
             const auto deadline = std::chrono::steady_clock::now() + step_timeout;
-            while (run.transcript.find(step.text) == std::string::npos &&
-                   std::chrono::steady_clock::now() < deadline) {
+            while (run.transcript.find(step.text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
                 read_within(out.read, 100ms, run.transcript);
             }
             EXPECT_NE(run.transcript.find(step.text), std::string::npos) << "no " << step.text;
@@ -133,9 +132,8 @@ TEST_P(ScriptTableTest, TranscriptIsTheTables)
     EXPECT_EQ(run.transcript, script_case_transcript(*script, "\n"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ScriptTableTest, ::testing::ValuesIn(table_runs()), [](const auto& p) {
-    return p.param.script->name + input_name(p.param.input);
-});
+INSTANTIATE_TEST_SUITE_P(Table, ScriptTableTest, ::testing::ValuesIn(table_runs()),
+                         [](const auto& p) { return p.param.script->name + input_name(p.param.input); });
 
 TEST(ScriptTable, Loads)
 {

@@ -57,8 +57,7 @@ std::string load_error;
 
 const std::vector<ScriptCase>& table()
 {
-    static const std::vector<ScriptCase> cases =
-        script_cases_load(narrow(windows_path(SCRIPT_CASES_PATH)), load_error);
+    static const std::vector<ScriptCase> cases = script_cases_load(narrow(windows_path(SCRIPT_CASES_PATH)), load_error);
     return cases;
 }
 
@@ -123,8 +122,7 @@ struct OutputReader {
     bool await(const std::string& wanted)
     {
         std::unique_lock<std::mutex> hold(lock);
-        return grew.wait_for(hold, await_timeout,
-                             [&] { return ended || text.find(wanted) != std::string::npos; }) &&
+        return grew.wait_for(hold, await_timeout, [&] { return ended || text.find(wanted) != std::string::npos; }) &&
                text.find(wanted) != std::string::npos;
     }
 };
@@ -252,9 +250,8 @@ TEST_P(ScriptTableTest, TranscriptIsTheTables)
     EXPECT_EQ(run.transcript, script_case_transcript(*script, "\r\n"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ScriptTableTest, ::testing::ValuesIn(table_runs()), [](const auto& p) {
-    return p.param.script->name + input_name(p.param.input);
-});
+INSTANTIATE_TEST_SUITE_P(Table, ScriptTableTest, ::testing::ValuesIn(table_runs()),
+                         [](const auto& p) { return p.param.script->name + input_name(p.param.input); });
 
 TEST(ScriptTable, Loads)
 {
