@@ -47,6 +47,12 @@ void write_out_transcript();
 // The same with the cursor's row as the screen shows it so far: for a
 // flush and at the end of the run. Program thread only.
 void flush_transcript();
+// With keys from a script nobody watches each row: the cursor's row goes
+// out before the program blocks for a key or sleeps, if a row ended or a
+// flush was asked since it last went out, as on a POSIX terminal.
+// transcript_row_ended says that one did.
+void transcript_row_ended();
+void flush_transcript_if_due();
 // Puts the console modes back as console_start found them; safe from any
 // thread and more than once.
 void give_console_modes_back();

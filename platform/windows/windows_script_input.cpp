@@ -91,11 +91,27 @@ void take_read(bool got, unsigned char byte)
     }
 }
 
+// Only a read that would block lets the output waiting for it out: a
+// script's next key is mostly in the pipe already, and a pipe at its end
+// has nobody to show a half row to.
+void before_pipe_read()
+{
+    DWORD available = 0;
+    if (input.reader.outstanding ||
+        (PeekNamedPipe(input_handle, nullptr, 0, nullptr, &available, nullptr) ? available == 0
+                                                                               : GetLastError() != ERROR_BROKEN_PIPE)) {
+        flush_transcript_if_due();
+    }
+}
+
 // Reads the next byte of a pipe or device into raw, or marks the end: true
 // when either happened, false when the timeout passed first.
 bool read_pipe_byte(DWORD timeout_ms)
 {
     TimedReader& reader = input.reader;
+    if (timeout_ms != 0) {
+        before_pipe_read();
+    }
     const bool timed = timeout_ms != INFINITE && start_timed_reader();
     if (!reader.outstanding && !timed) {
         unsigned char byte = 0;

@@ -19,6 +19,8 @@ std::string transcript_bytes;
 
 namespace {
 
+// A row ended since the transcript's cursor row last went out.
+bool transcript_due = false;
 DWORD saved_input_mode = 0;
 DWORD saved_output_mode = 0;
 std::atomic<bool> modes_changed{false};
@@ -115,8 +117,21 @@ void flush_transcript()
     if (output_is_console) {
         return;
     }
+    transcript_due = false;
     screen_send_row(transcript, transcript_bytes);
     write_out_transcript();
+}
+
+void transcript_row_ended()
+{
+    transcript_due = true;
+}
+
+void flush_transcript_if_due()
+{
+    if (transcript_due && !input_is_console) {
+        flush_transcript();
+    }
 }
 
 }  // namespace windows_console
