@@ -130,6 +130,9 @@ TEST_P(ScriptTableTest, TranscriptIsTheTables)
     ASSERT_TRUE(run.status) << "still running:\n" << run.transcript;
     EXPECT_TRUE(run.status->is_code(script->exit_code)) << run.status->describe();
     EXPECT_EQ(run.transcript, script_case_transcript(*script, "\n"));
+    if (script->rest && input != Input::live_pipe) {
+        EXPECT_EQ(run.unread_input, *script->rest);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ScriptTableTest, ::testing::ValuesIn(table_runs()),

@@ -126,7 +126,7 @@ std::vector<ScriptCase> script_cases_parse(const std::string& text, std::string&
             if (argument.empty()) {
                 return fail("a case without a name");
             }
-            cases.push_back({argument, {}, {}, 0});
+            cases.push_back({argument, {}, {}, 0, std::nullopt});
             continue;
         }
         if (cases.empty()) {
@@ -142,6 +142,8 @@ std::vector<ScriptCase> script_cases_parse(const std::string& text, std::string&
             current.steps.push_back({ScriptStep::Kind::pause, "", value});
         } else if (word == "row" && unquote(argument, string)) {
             current.rows.push_back(std::move(string));
+        } else if (word == "rest" && unquote(argument, string)) {
+            current.rest = std::move(string);
         } else if (word == "exit" && number(argument, value)) {
             current.exit_code = value;
         } else {

@@ -3,6 +3,7 @@
 // once and each console is held to the same transcripts.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ struct ScriptCase {
     std::vector<ScriptStep> steps;
     std::vector<std::string> rows;  // the transcript, row by row
     int exit_code = 0;
+    // What the next reader of a whole script's pipe or file gets, when the
+    // case says.
+    std::optional<std::string> rest;
 };
 
 // True when the script is its bytes alone, sent at once: it is run from a

@@ -130,7 +130,21 @@ struct OutputReader {
 struct WindowsRun {
     std::optional<DWORD> exit_code;  // nothing when it had to be ended
     std::string transcript;
+    std::string unread_input;  // what the program left in the pipe or file
 };
+
+// Reads to the end of a pipe whose writer has closed, or of a file from
+// where its position stands.
+std::string read_to_end(HANDLE handle)
+{
+    std::string bytes;
+    char buffer[4096];
+    DWORD count = 0;
+    while (ReadFile(handle, buffer, sizeof buffer, &count, nullptr) != 0 && count > 0) {
+        bytes.append(buffer, count);
+    }
+    return bytes;
+}
 
 HANDLE inheritable_file_with(const std::string& bytes)
 {
@@ -192,11 +206,12 @@ WindowsRun run_cubrix(const ScriptCase& script, Input input)
     std::wstring command_line = L"\"" + program + L"\"";
     const bool started = CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                         nullptr, &startup, &process) != 0;
-    CloseHandle(in_read);
+    // The input's own end stays open here: it reads what the program left.
     CloseHandle(out_write);
     CloseHandle(no_errors);
     if (!started) {
         ADD_FAILURE() << "cubrix.exe did not start: error " << GetLastError();
+        CloseHandle(in_read);
         CloseHandle(out_read);
         if (in_write != INVALID_HANDLE_VALUE) {
             CloseHandle(in_write);
@@ -232,6 +247,8 @@ WindowsRun run_cubrix(const ScriptCase& script, Input input)
         WaitForSingleObject(process.hProcess, run_timeout_ms);
     }
     reading.join();
+    run.unread_input = read_to_end(in_read);
+    CloseHandle(in_read);
     CloseHandle(out_read);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
@@ -248,6 +265,9 @@ TEST_P(ScriptTableTest, TranscriptIsTheTables)
     ASSERT_TRUE(run.exit_code) << "still running:\n" << run.transcript;
     EXPECT_EQ(*run.exit_code, static_cast<DWORD>(script->exit_code));
     EXPECT_EQ(run.transcript, script_case_transcript(*script, "\r\n"));
+    if (script->rest && input != Input::live_pipe) {
+        EXPECT_EQ(run.unread_input, *script->rest);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ScriptTableTest, ::testing::ValuesIn(table_runs()),
