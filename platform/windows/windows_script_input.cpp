@@ -21,8 +21,9 @@ struct QueuedKey {
 
 // A pipe's one-byte read on a thread of its own, for the waits that end
 // after a time: an anonymous pipe has no read with a timeout, and no wait
-// that reads nothing (wine's pipes answer no peek either). Made at the
-// first such wait; once asked, the read stands until its byte comes.
+// that reads nothing (a host's pipe under wine answers no peek either).
+// Made at the first such wait; once asked, the read stands until its byte
+// comes.
 struct TimedReader {
     HANDLE thread = nullptr;
     HANDLE asked = nullptr;  // auto-reset: read one byte
@@ -91,17 +92,19 @@ void take_read(bool got, unsigned char byte)
     }
 }
 
-// Only a read that would block lets the output waiting for it out: a
-// script's next key is mostly in the pipe already, and a pipe at its end
-// has nobody to show a half row to.
-void before_pipe_read()
+// True when a read of the pipe may have to wait for its writer.
+bool pipe_may_block()
 {
-    DWORD available = 0;
-    if (input.reader.outstanding ||
-        (PeekNamedPipe(input_handle, nullptr, 0, nullptr, &available, nullptr) ? available == 0
-                                                                               : GetLastError() != ERROR_BROKEN_PIPE)) {
-        flush_transcript_if_due();
+    if (input.reader.outstanding) {
+        return true;  // the byte the thread waits for has not come
     }
+    DWORD available = 0;
+    if (PeekNamedPipe(input_handle, nullptr, 0, nullptr, &available, nullptr)) {
+        return available == 0;
+    }
+    // A pipe whose writer has gone is at its end; one that cannot tell (a
+    // host's pipe under wine) may block.
+    return GetLastError() != ERROR_BROKEN_PIPE;
 }
 
 // Reads the next byte of a pipe or device into raw, or marks the end: true
@@ -109,8 +112,11 @@ void before_pipe_read()
 bool read_pipe_byte(DWORD timeout_ms)
 {
     TimedReader& reader = input.reader;
-    if (timeout_ms != 0) {
-        before_pipe_read();
+    // Only a read that would block lets the output waiting for it out: a
+    // script's next key is mostly in the pipe already, and a pipe at its end
+    // has nobody to show a half row to.
+    if (timeout_ms != 0 && pipe_may_block()) {
+        flush_transcript_if_due();
     }
     const bool timed = timeout_ms != INFINITE && start_timed_reader();
     if (!reader.outstanding && !timed) {

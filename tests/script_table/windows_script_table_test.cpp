@@ -232,7 +232,11 @@ WindowsRun run_cubrix(const ScriptCase& script, Input input)
             } else if (step.kind == ScriptStep::Kind::pause) {
                 Sleep(static_cast<DWORD>(step.milliseconds));
             } else {
-                EXPECT_TRUE(output.await(step.text)) << "no " << step.text;
+                std::string wanted;
+                for (const char each : step.text) {
+                    wanted += each == '\n' ? std::string("\r\n") : std::string(1, each);
+                }
+                EXPECT_TRUE(output.await(wanted)) << "no " << step.text;
             }
         }
         CloseHandle(in_write);
