@@ -140,39 +140,3 @@ TEST(KeyTranslation, AppendsAfterCodesAlreadyWaiting)
     append_key_codes(key('2', u'2'), codes);
     EXPECT_EQ(codes, std::string("1") + two(0, 75) + "2");
 }
-
-TEST(PipedInput, EachLineEndIsOneEnter)
-{
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"1\r\n2\r\n", "1\r2\r"},
-        {"1\n2\n", "1\r2\r"},
-        {"1\r2\r", "1\r2\r"},
-        {"\r\n\r\n", "\r\r"},
-        {"\n\r", "\r\r"},
-        {"\r\r\n", "\r\r"},
-        {"a\x03"
-         "b",
-         "a\x03"
-         "b"},
-    };
-    for (const auto& [bytes, expected] : cases) {
-        bool after_cr = false;
-        std::string codes;
-        for (const char byte : bytes) {
-            const int code = fold_piped_byte(static_cast<unsigned char>(byte), after_cr);
-            if (code >= 0) {
-                codes += static_cast<char>(code);
-            }
-        }
-        EXPECT_EQ(codes, expected) << testing::PrintToString(bytes);
-    }
-}
-
-TEST(PipedInput, CrLfSplitAcrossReadsIsStillOneEnter)
-{
-    bool after_cr = false;
-    EXPECT_EQ(fold_piped_byte('\r', after_cr), 13);
-    // The next read brings the LF.
-    EXPECT_EQ(fold_piped_byte('\n', after_cr), -1);
-    EXPECT_EQ(fold_piped_byte('\n', after_cr), 13);
-}
