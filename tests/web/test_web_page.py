@@ -658,7 +658,7 @@ class AltKeyTest(PageTest):
                 self.driver.get(URL)
                 self.wait_for_rows([TITLE, "", trimmed(MENU)])
                 self.type("1", Keys.ALT + key + Keys.NULL, "2")
-                self.wait_until(lambda: len(self.rows()[2]) >= len(MENU) + 2 or self.shown_rows()[3:], "two keys")
+                self.wait_until(lambda: self.shown_rows()[-1].endswith("2"), "the 2 typed after it")
                 time.sleep(0.2)
                 self.assertEqual(self.shown_rows(), [TITLE, "", MENU + "12"])
                 self.assertEqual(self.cursor(), (len(MENU) + 3, 3))
