@@ -909,6 +909,21 @@ class RunAgainMemoryTest(PageTest):
             self.run_and_replace()
         self.assertEqual(self.detached(), before)
 
+    def test_a_replaced_runs_text_area_held_from_outside_keeps_no_listener(self):
+        # Here the driver holds each run's text area, as an assistive tool
+        # may: it keeps the elements, but no listener, nor the run behind it.
+        self.run_and_replace()
+        _, before = self.detached()
+        for _ in range(3):
+            self.type("4\n")
+            self.wait_until(lambda: self.shown_rows()[-1:] == [QUIT], "the close")
+            self.type("x")
+            self.wait_for_status("cubrix ended with status 0")
+            self.driver.find_element(By.ID, "run-again").click()
+            self.wait_for_rows([TITLE, "", trimmed(MENU)])
+        _, after = self.detached()
+        self.assertEqual(after, before)
+
 
 class KeyNameTest(PageTest):
     def test_each_on_screen_key_is_named_by_its_label_first(self):

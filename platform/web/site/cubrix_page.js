@@ -240,9 +240,14 @@
     return slices;
   }
 
-  // The key press under way in the screen: whether it is ignored whole,
-  // and how many times the widget sent data before it began. The widget's
-  // own listeners on its text area come between these two.
+  // Typed text that the widget leaves alone in screen-reader mode: text
+  // that phone keyboards insert after a key press of code 229, dictation,
+  // and input methods that insert text. It reaches the widget's text area
+  // with no key press that the widget turned into data, and goes to the
+  // program as the same keys. The key press under way: whether it is
+  // ignored whole, and how many times the widget had sent data before it
+  // began. The widget's own listeners on its text area come between the
+  // two below.
   const typing = { pressed: false, ignored: false, sentBefore: 0, sent: 0 };
   screenElement.addEventListener('keydown', () => {
     typing.pressed = true;
@@ -254,7 +259,28 @@
     typing.ignored = false;
   }, true);
 
-  // The widget of a run, sending what is typed to send.
+  const insertedKeys = {
+    insertText: null,
+    insertLineBreak: '\r',
+    insertParagraph: '\r',
+    deleteContentBackward: '\x7f',
+  };
+  screenElement.addEventListener('input', (event) => {
+    if (!(event.inputType in insertedKeys) || event.isComposing || typing.ignored) {
+      return;
+    }
+    // The widget sent this key press itself.
+    if (typing.pressed && typing.sent > typing.sentBefore) {
+      return;
+    }
+    const data = insertedKeys[event.inputType] === null ? event.data : insertedKeys[event.inputType];
+    if (data) {
+      current.send(data);
+    }
+  });
+
+  // The widget of a run, sending what is typed to send; its key presses as
+  // the page takes them.
   function makeWidget(send) {
     const term = new Terminal({
       cols: columns,
@@ -270,11 +296,6 @@
     term.open(screenElement);
     term.textarea.setAttribute('aria-label', 'cubrix keyboard input');
 
-    // What the widget makes of a key press, and typed text that it leaves
-    // alone in screen-reader mode: text that phone keyboards insert after a
-    // key press of code 229, dictation, and input methods that insert text.
-    // Such text reaches the text area with no key press that the widget
-    // turned into data, and goes to the program as the same keys.
     term.onData((data) => {
       typing.sent += 1;
       send(data);
@@ -300,25 +321,6 @@
       }
       // The text of a key press of code 229 comes as input.
       return event.keyCode !== 229;
-    });
-    const insertedKeys = {
-      insertText: null,
-      insertLineBreak: '\r',
-      insertParagraph: '\r',
-      deleteContentBackward: '\x7f',
-    };
-    term.textarea.addEventListener('input', (event) => {
-      if (!(event.inputType in insertedKeys) || event.isComposing || typing.ignored) {
-        return;
-      }
-      // The widget sent this key press itself.
-      if (typing.pressed && typing.sent > typing.sentBefore) {
-        return;
-      }
-      const data = insertedKeys[event.inputType] === null ? event.data : insertedKeys[event.inputType];
-      if (data) {
-        send(data);
-      }
     });
     return term;
   }
