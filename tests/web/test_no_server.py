@@ -146,6 +146,44 @@ class SiteFromDiskTest(NoServerTest):
         self.assertTrue(os.path.isfile(os.path.join(SITE, "cubrix.html")))
 
 
+class MissingPartsTest(NoServerTest):
+    """A browser without a part the page uses, made by taking it away
+    before the page's scripts run."""
+
+    def setUp(self):
+        super().setUp()
+        self.removals = []
+
+    def tearDown(self):
+        for identifier in self.removals:
+            self.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": identifier})
+        super().tearDown()
+
+    def take_away(self, *names):
+        source = "".join("delete window.%s;" % name for name in names)
+        added = self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": source})
+        self.removals.append(added["identifier"])
+
+    def test_without_webassembly_the_page_says_so(self):
+        self.take_away("WebAssembly")
+        self.driver.get("file://" + SINGLE_PAGE)
+        self.wait_until(lambda: "no WebAssembly" in self.status(), "the message")
+        self.assertFalse(self.driver.find_element(By.ID, "screen").is_displayed())
+
+    def test_without_web_audio_the_page_says_so_and_runs_silently(self):
+        self.take_away("AudioContext", "webkitAudioContext")
+        self.open_and_wait("file://" + SINGLE_PAGE)
+        notice = self.driver.find_element(By.ID, "notice")
+        self.assertTrue(notice.is_displayed())
+        self.assertIn("without its tones", notice.text)
+        self.type("12x\n")
+        self.wait_until(lambda: "[Invalid character]" in "".join(self.rows()), "the pointer")
+        self.type("4\n")
+        self.wait_until(lambda: self.shown_rows()[-1] != trimmed(MENU), "the farewell")
+        self.type("x")
+        self.wait_for_status("cubrix ended with status 0")
+
+
 class OfflineTest(NoServerTest):
     """A copy of the site, served, visited once, then without its server."""
 
