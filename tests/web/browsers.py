@@ -130,6 +130,9 @@ class Browser:
     """What every engine offers the tests."""
 
     engine = None
+    # The mouse buttons that hold and release can press: those whose release
+    # the engine's driver delivers as the same button.
+    buttons = (LEFT_BUTTON, MIDDLE_BUTTON, RIGHT_BUTTON)
 
     def open(self, url):
         raise NotImplementedError
@@ -307,6 +310,32 @@ class ChromiumBrowser(SeleniumBrowser):
     def errors(self):
         return [entry["message"] for entry in self.driver.get_log("browser") if entry["level"] == "SEVERE"]
 
+    # chromedriver releases a middle or right button with the wrong button
+    # state, so the buttons go to the browser's input directly.
+    BUTTON_NAMES = ("left", "middle", "right")
+    BUTTON_BITS = (1, 4, 2)
+
+    def hold(self, selector, button=LEFT_BUTTON):
+        x, y = self.run(
+            "const e = document.querySelector(arguments[0]); e.scrollIntoView({block: 'nearest'});"
+            "const r = e.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]",
+            selector,
+        )
+        self.held_at = (x, y)
+        for kind in ("mouseMoved", "mousePressed"):
+            self.driver.execute_cdp_cmd(
+                "Input.dispatchMouseEvent",
+                {"type": kind, "x": x, "y": y, "button": self.BUTTON_NAMES[button] if kind == "mousePressed" else "none",
+                 "buttons": self.BUTTON_BITS[button] if kind == "mousePressed" else 0, "clickCount": 1},
+            )
+
+    def release(self, button=LEFT_BUTTON):
+        x, y = self.held_at
+        self.driver.execute_cdp_cmd(
+            "Input.dispatchMouseEvent",
+            {"type": "mouseReleased", "x": x, "y": y, "button": self.BUTTON_NAMES[button], "buttons": 0, "clickCount": 1},
+        )
+
 
 _xvfb = None
 
@@ -339,6 +368,9 @@ def _start_xvfb():
 
 class WebKitBrowser(SeleniumBrowser):
     engine = "webkit"
+    # WebKitWebDriver releases a middle button as the left one, and a right
+    # button opens MiniBrowser's context menu, which takes the pointer.
+    buttons = (LEFT_BUTTON,)
 
     def __init__(self, size, phone, sound_before_a_gesture):
         _start_xvfb()
