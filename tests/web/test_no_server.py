@@ -22,6 +22,8 @@ from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 
+from engine_page import every_engine
+from test_engines import SessionTest
 from test_web_page import CTRL_C, DICE_ROLL, MENU, NOTICE, PageTest, SIDES, TITLE, trimmed
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -132,6 +134,22 @@ class SingleFileTest(NoServerTest):
         # Only the page itself comes from disk.
         from_disk = {a.split("?")[0] for a in addresses if a.startswith("file:")}
         self.assertEqual(from_disk, {"file://" + SINGLE_PAGE})
+
+
+@every_engine
+class SingleFileSessionTest(SessionTest):
+    """The whole session of the served page, in cubrix.html opened from disk
+    in each engine, which fetches nothing."""
+
+    def setUp(self):
+        self.browser.open("file://" + SINGLE_PAGE)
+        self.wait_for_rows([TITLE, "", trimmed(MENU)])
+        self.wait_for_cursor(len(MENU) + 1, 3)
+
+    def tearDown(self):
+        fetched = self.browser.run("return performance.getEntriesByType('resource').map((entry) => entry.name)")
+        self.assertEqual([address for address in fetched if not address.startswith(("data:", "blob:"))], [])
+        super().tearDown()
 
 
 class SiteFromDiskTest(NoServerTest):
