@@ -62,7 +62,9 @@ const sigset_t& ending_set()
     return set;
 }
 
-// The terminal first: writing out what waits may block on a full pipe.
+// Nothing here waits for the output: a reader that has stopped or a full
+// pipe takes what it can at once, and the process dies of the signal all
+// the same.
 void give_back(bool flush)
 {
     key_input_give_back();
