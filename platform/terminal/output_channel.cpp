@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/terminal/terminal_mode.h"
+
 namespace {
 
 // A script's transcript waits for the program to block; beyond this much it
@@ -207,7 +209,8 @@ void output_flush()
 
 void output_flush_from_signal()
 {
-    if (writing) {
+    // A job in the background writes nothing on its terminal.
+    if (writing || !terminal_mode_owns(output_fd)) {
         return;
     }
     const int saved_errno = errno;

@@ -2,17 +2,20 @@
 // as the session leader of a pseudo-terminal, that runs one program as a
 // job and moves it between the foreground and the background on command.
 //
-//   job_shell COMMANDS REPORTS [--background] [--ttou=ignore|block] -- PROGRAM [ARGUMENTS...]
+//   job_shell COMMANDS REPORTS [--background] [--tostop] [--ttou=ignore|block] -- PROGRAM [ARGUMENTS...]
 //
 // COMMANDS and REPORTS are FIFOs, one line per command or report. The job
 // runs in its own process group, in the foreground unless --background;
-// --ttou starts it with SIGTTOU ignored or blocked.
+// --tostop sets the terminal's tostop first, so that a job in the
+// background is stopped when it writes there; --ttou starts it with SIGTTOU
+// ignored or blocked.
 //
 // Commands:
 //   fg     the shell's own settings on the terminal, the terminal's
 //          foreground to the job, SIGCONT to it
 //   bg     SIGCONT to the job, which stays in the background
 //   stop   SIGSTOP to the job
+//   tstp   SIGTSTP to the job, as Ctrl-Z sends it
 //   term   SIGTERM then SIGCONT to the job, as a shell's kill does
 // Reports, with signals by their short names ("TTOU"):
 //   started PID (first, the job's process and group), stopped SIGNAL,
