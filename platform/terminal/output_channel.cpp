@@ -74,7 +74,9 @@ void make_room(std::size_t needed)
     }
     const std::size_t capacity = std::max({needed, 2 * store_capacity, flush_threshold + 4096});
     auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
-    std::memcpy(bigger.get(), store.get(), whole.load());
+    if (store != nullptr) {
+        std::memcpy(bigger.get(), store.get(), whole.load());
+    }
     store_bytes.store(bigger.get());
     store.swap(bigger);
     store_capacity = capacity;

@@ -44,11 +44,11 @@ LongScript long_script(std::size_t cycles)
     return script;
 }
 
-// Long enough that a kill at a random moment finds it in the middle: a
-// tenth of a second or so in the release build.
+// Long enough that a kill at a random moment finds it in the middle: some
+// 50 ms in the release build, a second under the sanitizers.
 const LongScript& the_script()
 {
-    static const LongScript script = long_script(150000);
+    static const LongScript script = long_script(40000);
     return script;
 }
 
