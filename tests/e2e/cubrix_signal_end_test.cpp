@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -104,14 +105,50 @@ std::string name_of(int signal_number)
     return sigabbrev_np(signal_number);
 }
 
+// The whole script run to its end once: its transcript, and how long it
+// took.
+struct WholeRun {
+    std::string transcript;
+    std::chrono::microseconds length{0};
+};
+
+WholeRun run_the_whole_script()
+{
+    WholeRun run;
+    int keys = unnamed_file(the_script().keys);
+    int output = unnamed_file();
+    if (keys < 0 || output < 0) {
+        ADD_FAILURE() << "no files for the script";
+        return run;
+    }
+    const auto began = std::chrono::steady_clock::now();
+    const pid_t child = spawn_child(cubrix_with(keys, output));
+    const auto status = child > 0 ? wait_child(child, 60s) : std::nullopt;
+    run.length = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began);
+    run.transcript = contents_of(output);
+    close_fd(keys);
+    close_fd(output);
+    EXPECT_TRUE(status && WIFEXITED(*status)) << "the whole script did not end";
+    EXPECT_EQ(results_in(run.transcript).size(), the_script().cycle_ends.size());
+    return run;
+}
+
+const WholeRun& the_whole_run()
+{
+    static const WholeRun run = run_the_whole_script();
+    return run;
+}
+
 class SignalEndTest : public ::testing::TestWithParam<int> {};
 
 // A driver reads the transcript in bursts, stops reading and sends the
 // signal: the pipe is full or nearly, and the run dies of the signal at
-// once all the same, every time.
+// once all the same, every time, with what it wrote the beginning of the
+// whole transcript.
 TEST_P(SignalEndTest, ItDiesAtOnceThoughTheReaderHasStopped)
 {
     const int signal_number = GetParam();
+    const std::string& whole = the_whole_run().transcript;
     std::mt19937 random(static_cast<unsigned>(signal_number));
     for (int trial = 0; trial < 60; ++trial) {
         const std::size_t to_read = std::uniform_int_distribution<std::size_t>(0, 1 << 21)(random);
@@ -136,9 +173,11 @@ TEST_P(SignalEndTest, ItDiesAtOnceThoughTheReaderHasStopped)
         if (!status) {
             kill_child(child);
         }
+        read_so_far += read_available(transcript.read);
         close_fd(transcript.read);
         ASSERT_TRUE(status) << "still running 5 s after the signal";
         ASSERT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal_number) << "wait status " << *status;
+        EXPECT_TRUE(whole.starts_with(read_so_far)) << "not the beginning of the whole run's transcript";
     }
 }
 
@@ -150,22 +189,8 @@ TEST_P(SignalEndTest, ATranscriptHoldsEveryCycleWhoseKeysWereTaken)
 {
     const int signal_number = GetParam();
     const LongScript& script = the_script();
-
-    // The whole run, for its transcript and its length.
-    int keys = unnamed_file(script.keys);
-    int output = unnamed_file();
-    ASSERT_GE(keys, 0);
-    ASSERT_GE(output, 0);
-    const auto began = std::chrono::steady_clock::now();
-    const pid_t whole_run = spawn_child(cubrix_with(keys, output));
-    ASSERT_GT(whole_run, 0);
-    const auto whole_status = wait_child(whole_run, 60s);
-    ASSERT_TRUE(whole_status && WIFEXITED(*whole_status)) << "the whole script did not end";
-    const auto length = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began);
-    const std::string whole = contents_of(output);
-    close_fd(keys);
-    close_fd(output);
-    ASSERT_EQ(results_in(whole).size(), script.cycle_ends.size());
+    const std::string& whole = the_whole_run().transcript;
+    const auto length = the_whole_run().length;
 
     std::mt19937 random(static_cast<unsigned>(signal_number));
     std::size_t killed_in_the_middle = 0;
@@ -173,8 +198,8 @@ TEST_P(SignalEndTest, ATranscriptHoldsEveryCycleWhoseKeysWereTaken)
         const auto delay = std::chrono::microseconds(
             std::uniform_int_distribution<std::chrono::microseconds::rep>(0, length.count())(random));
         SCOPED_TRACE("trial " + std::to_string(trial) + ": killed after " + std::to_string(delay.count()) + " us");
-        keys = unnamed_file(script.keys);
-        output = unnamed_file();
+        int keys = unnamed_file(script.keys);
+        int output = unnamed_file();
         ASSERT_GE(keys, 0);
         ASSERT_GE(output, 0);
         const pid_t child = spawn_child(cubrix_with(keys, output));
