@@ -23,13 +23,14 @@ char restore_bytes[64];
 volatile std::sig_atomic_t restore_length = 0;
 
 // Nothing would stop the group for touching the terminal from the
-// background: the kernel lets the call through instead.
+// background: the kernel lets the call through instead. The program's own
+// handler stops it as the default action does.
 bool sigttou_held_off()
 {
     struct sigaction current {};
     sigset_t blocked;
     sigemptyset(&blocked);
-    return (sigaction(SIGTTOU, nullptr, &current) == 0 && current.sa_handler != SIG_DFL) ||
+    return (sigaction(SIGTTOU, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) ||
            (sigprocmask(SIG_BLOCK, nullptr, &blocked) == 0 && sigismember(&blocked, SIGTTOU) == 1);
 }
 
@@ -161,6 +162,7 @@ void restore(bool from_signal)
     sigset_t before;
     sigemptyset(&held);
     sigaddset(&held, SIGTTOU);
+    sigaddset(&held, SIGTTIN);
     sigaddset(&held, SIGTSTP);
     sigaddset(&held, SIGCONT);
     sigprocmask(SIG_BLOCK, &held, &before);
