@@ -72,6 +72,24 @@ class SoundServer:
     def record(self):
         return Recording(self)
 
+    def playing(self):
+        """The names of the programs whose streams play into the sink now
+        (not corked), the keep-alive's aside."""
+        listing = subprocess.run(
+            ["pactl", "list", "sink-inputs"], env=self.env, capture_output=True, text=True, check=True
+        ).stdout
+        names = []
+        for stream in listing.split("Sink Input #")[1:]:
+            fields = dict(
+                line.strip().split(" = ", 1) if " = " in line else line.strip().split(":", 1)
+                for line in stream.splitlines()[1:]
+                if " = " in line or ":" in line
+            )
+            name = fields.get("application.name", "").strip('"')
+            if fields.get("Corked", "").strip() != "yes" and name != "pacat":
+                names.append(name)
+        return names
+
     def stop(self):
         for process in (self.keep_alive, self.daemon):
             process.terminate()
