@@ -25,6 +25,7 @@ import json
 import os
 import subprocess
 import time
+import warnings
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -380,7 +381,10 @@ class WebKitBrowser(SeleniumBrowser):
         options.binary_location = MINIBROWSER
         options.add_argument("--automation")
         options.add_argument("--autoplay-policy=%s" % ("allow" if sound_before_a_gesture else "deny"))
-        self.driver = webdriver.WebKitGTK(executable_path="/usr/bin/WebKitWebDriver", options=options)
+        with warnings.catch_warnings():
+            # selenium 4.8's WebKitGTK driver warns of its own arguments.
+            warnings.simplefilter("ignore", DeprecationWarning)
+            self.driver = webdriver.WebKitGTK(executable_path="/usr/bin/WebKitWebDriver", options=options)
         self.set_viewport(*size)
 
     @staticmethod
