@@ -475,3 +475,4 @@ class FirefoxBrowser(Browser):
         finally:
             self.process.stdin.close()
             self.process.wait(10)
+            self.process.stdout.close()

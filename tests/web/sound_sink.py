@@ -34,6 +34,7 @@ class SoundServer:
         self.address = "unix:" + socket
         env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=runtime)
         env.pop("PULSE_SERVER", None)
+        self.daemon_log = open(os.path.join(self.folder, "daemon.log"), "wb")
         self.daemon = subprocess.Popen(
             [
                 "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
@@ -43,31 +44,24 @@ class SoundServer:
             ],
             env=env,
             stdout=subprocess.DEVNULL,
-            stderr=open(os.path.join(self.folder, "daemon.log"), "wb"),
+            stderr=self.daemon_log,
         )
-        self.env = dict(os.environ, PULSE_SERVER=self.address)
+        # Clients keep their cookie here rather than in the user's home.
+        self.cookie = os.path.join(self.folder, "cookie")
+        self.env = dict(os.environ, PULSE_SERVER=self.address, PULSE_COOKIE=self.cookie)
         deadline = time.monotonic() + 10
         while subprocess.call(["pactl", "info"], env=self.env, stdout=subprocess.DEVNULL,
                               stderr=subprocess.DEVNULL) != 0:
             if time.monotonic() > deadline or self.daemon.poll() is not None:
                 raise RuntimeError("the sound server did not start")
             time.sleep(0.05)
+        self.zeros = open("/dev/zero", "rb")
         self.keep_alive = subprocess.Popen(
             ["pacat", "-p", "--latency-msec=10", "--format=s16le", "--rate=%d" % RATE, "--channels=2"],
             env=self.env,
-            stdin=subprocess.PIPE,
+            stdin=self.zeros,
             stderr=subprocess.DEVNULL,
         )
-        threading.Thread(target=self._feed_silence, daemon=True).start()
-
-    def _feed_silence(self):
-        silence = bytes(4 * RATE // 10)
-        try:
-            while True:
-                self.keep_alive.stdin.write(silence)
-                self.keep_alive.stdin.flush()
-        except (OSError, ValueError):
-            pass
 
     def record(self):
         return Recording(self)
@@ -98,6 +92,8 @@ class SoundServer:
             except subprocess.TimeoutExpired:
                 process.kill()
                 process.wait()
+        self.daemon_log.close()
+        self.zeros.close()
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
@@ -108,6 +104,7 @@ def start_sound_server():
     if _server is None:
         _server = SoundServer()
         os.environ["PULSE_SERVER"] = _server.address
+        os.environ["PULSE_COOKIE"] = _server.cookie
         atexit.register(_server.stop)
     return _server
 
@@ -167,6 +164,7 @@ class Recording:
         self.process.terminate()
         self.process.wait()
         self.reader.join(5)
+        self.process.stdout.close()
         return self
 
     def time_of(self, index):

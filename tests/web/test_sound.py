@@ -21,6 +21,9 @@ SQUARE_CREST = 1.3
 # From the screen's change to its tone at the speaker: the page's lead on
 # the audio clock and the sound's way out.
 AT_ONCE_S = 0.25
+# The widget draws what the program writes a task or two later, so a pause
+# on the screen may look a few milliseconds shorter than it was.
+DRAWN_LATE_S = 0.03
 
 # The time (performance.now()) at which each of the given rows first reads
 # as given (without its trailing blanks), as the widget parses what the program writes.
@@ -42,8 +45,9 @@ term.onWriteParsed(look);
 """
 
 
-@every_engine
-class SpeakerTest(EnginePageTest):
+class SinkTest(EnginePageTest):
+    """The page with the recorded speaker, and the screen's times."""
+
     def setUp(self):
         self.server = sound_sink.start_sound_server()
         super().setUp()
@@ -87,6 +91,9 @@ class SpeakerTest(EnginePageTest):
         loudest = statistics.median(tone.peak for tone in tones)
         self.assertLess(recording.peak(), loudest * 1.3, "two tones overlap: %r" % tones)
 
+
+@every_engine
+class SpeakerTest(SinkTest):
     def test_a_bad_entry_sounds_440_then_280_hz_as_the_pointer_shows(self):
         self.watch_rows((3, POINTER_12X), (5, trimmed(MENU)))
         recording = self.recorded(["12x\n"], [TITLE, "", MENU + "12x", POINTER_12X, "", trimmed(MENU)])
@@ -99,12 +106,16 @@ class SpeakerTest(EnginePageTest):
         self.assert_one_wave(recording, tones)
         self.assertLess(tones[0].start - pointer, AT_ONCE_S, "the tones came late after the pointer")
         # The prompt comes back after the tones' waits, not during them.
-        self.assertGreater(prompt - pointer, 0.24, "the prompt came back before the tones' 250 ms")
+        self.assertGreater(prompt - pointer, 0.25 - DRAWN_LATE_S, "the prompt came back before the tones' 250 ms")
 
     def test_ctrl_c_sounds_1000_hz_through_its_pause_and_the_notice(self):
-        echo_row = [TITLE, "", MENU + CTRL_C_ECHO]
-        self.watch_rows((2, MENU + CTRL_C_ECHO), (4, NOTICE))
-        recording = self.recorded([CTRL_C], echo_row + ["", NOTICE])
+        # After a key a while before, as a user types (WebKit's output
+        # starts anew with the tone then).
+        self.type("7")
+        self.wait_for_rows([TITLE, "", MENU + "7"])
+        time.sleep(0.5)
+        self.watch_rows((2, MENU + "7" + CTRL_C_ECHO), (4, NOTICE))
+        recording = self.recorded([CTRL_C], [TITLE, "", MENU + "7" + CTRL_C_ECHO, "", NOTICE])
         echo, notice = self.rows_seen()
         tones = recording.tones()
         for tone in tones:
@@ -112,8 +123,8 @@ class SpeakerTest(EnginePageTest):
             self.assertLess(tone.crest, SQUARE_CREST, "not a square wave: %r" % tone)
         self.assert_one_wave(recording, tones)
         self.assertLess(tones[0].start - echo, AT_ONCE_S, "the tone came late after the echo")
-        # 100 ms through the pause, then the notice's 250 ms; the two may
-        # join into one, with no more than a short silence between them.
+        # 100 ms through the pause, then the notice's 250 ms, at once: the
+        # two may join into one, or leave a moment's silence between them.
         gap = tones[-1].start - tones[0].start - 0.1
         if len(tones) == 1:
             self.assertAlmostEqual(tones[0].milliseconds, 350, delta=LENGTH_TOLERANCE_MS, msg=tones)
@@ -121,8 +132,8 @@ class SpeakerTest(EnginePageTest):
             self.assertEqual(len(tones), 2, tones)
             self.assertAlmostEqual(tones[0].milliseconds, 100, delta=LENGTH_TOLERANCE_MS, msg=tones)
             self.assertAlmostEqual(tones[1].milliseconds, 250, delta=LENGTH_TOLERANCE_MS, msg=tones)
-            self.assertLess(gap, 0.08, "a long silence between the tones: %r" % tones)
-        self.assertGreater(notice - echo, 0.09, "the notice came before the 100 ms pause ended")
+            self.assertLess(gap, 0.02, "a silence between the tones: %r" % tones)
+        self.assertGreater(notice - echo, 0.1 - DRAWN_LATE_S, "the notice came before the 100 ms pause ended")
 
     def test_a_key_during_the_pause_after_ctrl_c_is_discarded(self):
         # A key 50 ms after Ctrl-C, as the widget passes typed keys on.
@@ -145,7 +156,7 @@ class SpeakerTest(EnginePageTest):
         self.assertLess(recording.peak(), 50, "sound at the speaker: %r" % recording.tones())
         # Unheard, the tones still keep the program waiting.
         pointer, prompt = self.rows_seen()
-        self.assertGreater(prompt - pointer, 0.24, "the prompt came back before the tones' 250 ms")
+        self.assertGreater(prompt - pointer, 0.25 - DRAWN_LATE_S, "the prompt came back before the tones' 250 ms")
 
     def test_the_sound_rests_after_the_tones_and_wakes_on_time(self):
         self.type("12x\n")
@@ -163,3 +174,16 @@ class SpeakerTest(EnginePageTest):
         self.assert_tone(tones[0], 440, 100)
         self.assert_tone(tones[1], 280, 150)
         self.assertLess(tones[0].start - pointer, AT_ONCE_S, "the tones came late after the pointer")
+
+
+@every_engine
+class LockedSpeakerTest(SinkTest):
+    """A browser that lets a page sound only after a key or a tap, as
+    browsers do by default."""
+
+    sound_before_a_gesture = False
+
+    def test_the_first_key_unlocks_the_sound(self):
+        recording = self.recorded(["12x\n"], [TITLE, "", MENU + "12x", POINTER_12X, "", trimmed(MENU)])
+        tones = recording.tones()
+        self.assertEqual([round(tone.hertz, -1) for tone in tones], [440, 280], tones)

@@ -52,9 +52,8 @@
   const audio = (function () {
     const leadSeconds = 0.08;
     // A tone that follows a stop at once (Ctrl-C's and the notice's) goes
-    // on from it, if the stop is still this far ahead of the audio clock:
-    // a clock that has just caught up does not open a gap between them.
-    const seamSeconds = 0.02;
+    // on from it while the audio clock has not passed it: WebKit's clock
+    // runs ahead as its output starts, and a fresh lead would open a gap.
     const seamMilliseconds = 30;
     const idleMilliseconds = 2000;
     const loudness = 0.08;
@@ -129,7 +128,7 @@
           return;
         }
         const sinceStop = performance.now() - stoppedAt;
-        if (sinceStop < seamMilliseconds && clock >= c.currentTime + seamSeconds) {
+        if (sinceStop < seamMilliseconds && clock + sinceStop / 1000 > c.currentTime) {
           clock += sinceStop / 1000;
         } else {
           clock = Math.max(clock, c.currentTime + leadSeconds);
