@@ -100,7 +100,10 @@
       }
       idleTimer = window.setTimeout(() => {
         idleTimer = null;
-        if (oscillator === null && c.state === 'running' && c.currentTime > clock) {
+        if (c.state !== 'running') {
+          return;
+        }
+        if (oscillator === null && c.currentTime > clock) {
           c.suspend().catch(() => {});
         } else {
           wake(c);
