@@ -52,8 +52,9 @@
   const audio = (function () {
     const leadSeconds = 0.08;
     // A tone that follows a stop at once (Ctrl-C's and the notice's) goes
-    // on from it while the audio clock has not passed it: WebKit's clock
-    // runs ahead as its output starts, and a fresh lead would open a gap.
+    // on from it, or from the audio clock if that has passed it: WebKit's
+    // clock can run ahead of the output by most of the lead as a tone
+    // starts, and a fresh lead would open a gap between the two.
     const seamMilliseconds = 30;
     const idleMilliseconds = 2000;
     const loudness = 0.08;
@@ -131,8 +132,8 @@
           return;
         }
         const sinceStop = performance.now() - stoppedAt;
-        if (sinceStop < seamMilliseconds && clock + sinceStop / 1000 > c.currentTime) {
-          clock += sinceStop / 1000;
+        if (sinceStop < seamMilliseconds) {
+          clock = Math.max(clock + sinceStop / 1000, c.currentTime);
         } else {
           clock = Math.max(clock, c.currentTime + leadSeconds);
         }
