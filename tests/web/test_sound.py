@@ -136,12 +136,15 @@ class SpeakerTest(SinkTest):
         self.assertGreater(notice - echo, 0.1 - DRAWN_LATE_S, "the notice came before the 100 ms pause ended")
 
     def test_a_key_during_the_pause_after_ctrl_c_is_discarded(self):
+        self.type("7")
+        self.wait_for_rows([TITLE, "", MENU + "7"])
+        time.sleep(0.5)
         # A key 50 ms after Ctrl-C, as the widget passes typed keys on.
         self.browser.run(
             "const term = window.cubrix.terminal();"
             "term.input('\\x03', true); setTimeout(() => term.input('x', true), 50);"
         )
-        self.wait_for_rows([TITLE, "", MENU + CTRL_C_ECHO, "", NOTICE])
+        self.wait_for_rows([TITLE, "", MENU + "7" + CTRL_C_ECHO, "", NOTICE])
         time.sleep(0.6)
         self.assertEqual(self.status(), "", "the key typed during the pause ended the notice's wait")
         self.type("z")
