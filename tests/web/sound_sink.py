@@ -179,11 +179,13 @@ class Recording:
     def peak(self):
         return max((abs(s) for s in self.samples), default=0)
 
-    def tones(self, loud=1000, gap_ms=4.0, change=0.03):
+    def tones(self, loud=1000, gap_ms=4.0, change=0.03, glitch_ms=10.0):
         """The tones heard, in order. A tone is a run of sound with no
         silence longer than gap_ms; within it, a new tone starts where
         the period between rising zero crossings changes by more than
-        change (a fraction)."""
+        change (a fraction). Two pieces at one pitch less than glitch_ms
+        apart are one tone: a sound server that starts a stream under load
+        may drop a few milliseconds or restart the wave."""
         samples = self.samples
         # Rising crossings through the middle, with hysteresis so that
         # the ripple at a square wave's edges crosses once.
@@ -241,4 +243,17 @@ class Recording:
                 peak = max(abs(s) for s in body)
                 rms = (sum(s * s for s in body) / len(body)) ** 0.5
                 tones.append(Tone(self.time_of(start), self.time_of(end), hertz, peak, peak / rms))
-        return tones
+        joined = []
+        for tone in tones:
+            last = joined[-1] if joined else None
+            if (
+                last is not None
+                and abs(tone.hertz - last.hertz) <= change * last.hertz
+                and (tone.start - last.end) * 1000 < glitch_ms
+            ):
+                whole = (last.end - last.start) + (tone.end - tone.start)
+                hertz = (last.hertz * (last.end - last.start) + tone.hertz * (tone.end - tone.start)) / whole
+                joined[-1] = Tone(last.start, tone.end, hertz, max(last.peak, tone.peak), max(last.crest, tone.crest))
+            else:
+                joined.append(tone)
+        return joined
