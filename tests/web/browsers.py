@@ -13,7 +13,9 @@ and WebKit (WebKitGTK's MiniBrowser under Xvfb, through WebKitWebDriver).
 
 Keys are WebDriver's key strings in every engine (selenium's Keys, or the
 names below); "\\n" is Enter. Every browser plays into this process's
-sound server (sound_sink), so that its tones can be recorded.
+sound server (sound_sink), so that its tones can be recorded. What only
+one engine can do stays with its own driver: browser.driver is selenium's
+for Chromium and WebKit (Chromium's execute_cdp_cmd among it).
 
 CUBRIX_WEB_ENGINES (say "chromium,webkit") picks the engines that
 engines() gives; CUBRIX_WEB_NODE_MODULES is where `npm ci` put
@@ -25,6 +27,8 @@ import json
 import os
 import subprocess
 import time
+import unittest
+import warnings
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -63,6 +67,12 @@ for (let i = 0; i < term.rows; ++i) {
 }
 return {rows: rows, column: buffer.cursorX + 1, row: buffer.cursorY + 1};
 """
+
+
+class ViewportRefused(unittest.SkipTest):
+    """The engine cannot show a viewport of that size (WebKit's MiniBrowser
+    keeps its window at least 447 px wide, wider than a phone held
+    upright); a test that needs it is skipped in that engine."""
 
 
 def engines():
@@ -251,10 +261,15 @@ class SeleniumBrowser(Browser):
         for _ in range(2):
             inner = self.viewport()
             if inner == (width, height):
-                break
+                return
             outer = self.driver.get_window_size()
             self.driver.set_window_size(outer["width"] + width - inner[0], outer["height"] + height - inner[1])
             time.sleep(0.1)
+        inner = self.viewport()
+        if inner != (width, height):
+            raise ViewportRefused(
+                "%s gives a viewport of %d x %d, not %d x %d" % (self.engine, inner[0], inner[1], width, height)
+            )
 
     def screenshot(self, path):
         self.driver.save_screenshot(path)
@@ -292,7 +307,11 @@ class ChromiumBrowser(SeleniumBrowser):
         self.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
         self.phone = phone
         if not phone:
-            self.set_viewport(*size)
+            try:
+                self.set_viewport(*size)
+            except ViewportRefused:
+                self.driver.quit()
+                raise
 
     @staticmethod
     def page_process(command):
@@ -380,8 +399,15 @@ class WebKitBrowser(SeleniumBrowser):
         options.binary_location = MINIBROWSER
         options.add_argument("--automation")
         options.add_argument("--autoplay-policy=%s" % ("allow" if sound_before_a_gesture else "deny"))
-        self.driver = webdriver.WebKitGTK(executable_path="/usr/bin/WebKitWebDriver", options=options)
-        self.set_viewport(*size)
+        with warnings.catch_warnings():
+            # selenium 4.8's WebKitGTK driver warns of its own arguments.
+            warnings.simplefilter("ignore", DeprecationWarning)
+            self.driver = webdriver.WebKitGTK(executable_path="/usr/bin/WebKitWebDriver", options=options)
+        try:
+            self.set_viewport(*size)
+        except ViewportRefused:
+            self.driver.quit()
+            raise
 
     @staticmethod
     def page_process(command):
@@ -471,3 +497,4 @@ class FirefoxBrowser(Browser):
         finally:
             self.process.stdin.close()
             self.process.wait(10)
+            self.process.stdout.close()

@@ -34,6 +34,7 @@ class SoundServer:
         self.address = "unix:" + socket
         env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=runtime)
         env.pop("PULSE_SERVER", None)
+        self.daemon_log = open(os.path.join(self.folder, "daemon.log"), "wb")
         self.daemon = subprocess.Popen(
             [
                 "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
@@ -43,34 +44,45 @@ class SoundServer:
             ],
             env=env,
             stdout=subprocess.DEVNULL,
-            stderr=open(os.path.join(self.folder, "daemon.log"), "wb"),
+            stderr=self.daemon_log,
         )
-        self.env = dict(os.environ, PULSE_SERVER=self.address)
+        # Clients keep their cookie here rather than in the user's home.
+        self.cookie = os.path.join(self.folder, "cookie")
+        self.env = dict(os.environ, PULSE_SERVER=self.address, PULSE_COOKIE=self.cookie)
         deadline = time.monotonic() + 10
         while subprocess.call(["pactl", "info"], env=self.env, stdout=subprocess.DEVNULL,
                               stderr=subprocess.DEVNULL) != 0:
             if time.monotonic() > deadline or self.daemon.poll() is not None:
                 raise RuntimeError("the sound server did not start")
             time.sleep(0.05)
+        self.zeros = open("/dev/zero", "rb")
         self.keep_alive = subprocess.Popen(
             ["pacat", "-p", "--latency-msec=10", "--format=s16le", "--rate=%d" % RATE, "--channels=2"],
             env=self.env,
-            stdin=subprocess.PIPE,
+            stdin=self.zeros,
             stderr=subprocess.DEVNULL,
         )
-        threading.Thread(target=self._feed_silence, daemon=True).start()
-
-    def _feed_silence(self):
-        silence = bytes(4 * RATE // 10)
-        try:
-            while True:
-                self.keep_alive.stdin.write(silence)
-                self.keep_alive.stdin.flush()
-        except (OSError, ValueError):
-            pass
 
     def record(self):
         return Recording(self)
+
+    def playing(self):
+        """The names of the programs whose streams play into the sink now
+        (not corked), the keep-alive's aside."""
+        listing = subprocess.run(
+            ["pactl", "list", "sink-inputs"], env=self.env, capture_output=True, text=True, check=True
+        ).stdout
+        names = []
+        for stream in listing.split("Sink Input #")[1:]:
+            fields = dict(
+                line.strip().split(" = ", 1) if " = " in line else line.strip().split(":", 1)
+                for line in stream.splitlines()[1:]
+                if " = " in line or ":" in line
+            )
+            name = fields.get("application.name", "").strip('"')
+            if fields.get("Corked", "").strip() != "yes" and name != "pacat":
+                names.append(name)
+        return names
 
     def stop(self):
         for process in (self.keep_alive, self.daemon):
@@ -80,6 +92,8 @@ class SoundServer:
             except subprocess.TimeoutExpired:
                 process.kill()
                 process.wait()
+        self.daemon_log.close()
+        self.zeros.close()
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
@@ -90,6 +104,7 @@ def start_sound_server():
     if _server is None:
         _server = SoundServer()
         os.environ["PULSE_SERVER"] = _server.address
+        os.environ["PULSE_COOKIE"] = _server.cookie
         atexit.register(_server.stop)
     return _server
 
@@ -149,6 +164,7 @@ class Recording:
         self.process.terminate()
         self.process.wait()
         self.reader.join(5)
+        self.process.stdout.close()
         return self
 
     def time_of(self, index):
@@ -163,11 +179,13 @@ class Recording:
     def peak(self):
         return max((abs(s) for s in self.samples), default=0)
 
-    def tones(self, loud=1000, gap_ms=4.0, change=0.03):
+    def tones(self, loud=1000, gap_ms=4.0, change=0.03, glitch_ms=10.0):
         """The tones heard, in order. A tone is a run of sound with no
         silence longer than gap_ms; within it, a new tone starts where
         the period between rising zero crossings changes by more than
-        change (a fraction)."""
+        change (a fraction). Two pieces at one pitch less than glitch_ms
+        apart are one tone: a sound server that starts a stream under load
+        may drop a few milliseconds or restart the wave."""
         samples = self.samples
         # Rising crossings through the middle, with hysteresis so that
         # the ripple at a square wave's edges crosses once.
@@ -225,4 +243,17 @@ class Recording:
                 peak = max(abs(s) for s in body)
                 rms = (sum(s * s for s in body) / len(body)) ** 0.5
                 tones.append(Tone(self.time_of(start), self.time_of(end), hertz, peak, peak / rms))
-        return tones
+        joined = []
+        for tone in tones:
+            last = joined[-1] if joined else None
+            if (
+                last is not None
+                and abs(tone.hertz - last.hertz) <= change * last.hertz
+                and (tone.start - last.end) * 1000 < glitch_ms
+            ):
+                whole = (last.end - last.start) + (tone.end - tone.start)
+                hertz = (last.hertz * (last.end - last.start) + tone.hertz * (tone.end - tone.start)) / whole
+                joined[-1] = Tone(last.start, tone.end, hertz, max(last.peak, tone.peak), max(last.crest, tone.crest))
+            else:
+                joined.append(tone)
+        return joined

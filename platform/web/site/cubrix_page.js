@@ -27,12 +27,15 @@
   // --- Sound ---------------------------------------------------------------
   // One square wave at a time, at the frequency the program asks for, until
   // the next tone or the speaker is switched off. Changes are placed on the
-  // audio clock a short lead ahead and moved on by the program's waits, so
-  // a tone lasts exactly as long as the waits it sounds through, whatever
-  // the timers' jitter. Every start, change and stop goes into
-  // window.cubrixAudioLog, times in milliseconds of the audio clock, and
-  // window.cubrixAudioTap is an AnalyserNode that hears the tones before
-  // the mute does.
+  // audio clock a lead ahead, 80 ms, which every engine plays on time (at
+  // 40 ms WebKit's changes come late), and moved on by the program's waits,
+  // so a tone lasts exactly as long as the waits it sounds through, whatever
+  // the timers' jitter. With the speaker off a while the context is
+  // suspended, so an idle page plays no silence; a key or a tap wakes it
+  // ahead of the tone it may bring.
+  // Every start, change and stop goes into window.cubrixAudioLog, times in
+  // milliseconds of the audio clock, and window.cubrixAudioTap is an
+  // AnalyserNode that hears the tones before the mute does.
   const muteKey = 'cubrix-muted';
   function storedMuted() {
     try {
@@ -50,7 +53,13 @@
   }
 
   const audio = (function () {
-    const leadSeconds = 0.04;
+    const leadSeconds = 0.08;
+    // A tone that follows a stop at once (Ctrl-C's and the notice's) goes
+    // on from it, or from the audio clock if that has passed it: WebKit's
+    // clock can run ahead of the output by most of the lead as a tone
+    // starts, and a fresh lead would open a gap between the two.
+    const seamMilliseconds = 30;
+    const idleMilliseconds = 2000;
     const loudness = 0.08;
     const log = [];
     window.cubrixAudioLog = log;
@@ -60,6 +69,8 @@
     let volume = null;
     let oscillator = null;
     let clock = 0;
+    let stoppedAt = -Infinity;
+    let idleTimer = null;
     let muted = storedMuted();
 
     function ready() {
@@ -82,13 +93,34 @@
     function record(event, hertz) {
       log.push({ event: event, hertz: hertz, type: 'square', at: clock * 1000 });
     }
+    // Running while tones may come; suspended once the speaker has been off
+    // for a while and the last stop has played.
+    function wake(c) {
+      if (c.state === 'suspended') {
+        c.resume().catch(() => {});
+      }
+      if (idleTimer !== null) {
+        window.clearTimeout(idleTimer);
+      }
+      idleTimer = window.setTimeout(() => {
+        idleTimer = null;
+        if (c.state !== 'running') {
+          return;
+        }
+        if (oscillator === null && c.currentTime > clock) {
+          c.suspend().catch(() => {});
+        } else {
+          wake(c);
+        }
+      }, idleMilliseconds);
+    }
 
     return {
       // Browsers let a page sound only after a key or a tap.
       unlock() {
         const c = ready();
-        if (c !== null && c.state === 'suspended') {
-          c.resume();
+        if (c !== null) {
+          wake(c);
         }
       },
       tone(hertz) {
@@ -96,12 +128,18 @@
         if (c === null) {
           return;
         }
+        wake(c);
         if (oscillator !== null) {
           oscillator.frequency.setValueAtTime(hertz, clock);
           record('frequency', hertz);
           return;
         }
-        clock = Math.max(clock, c.currentTime + leadSeconds);
+        const sinceStop = performance.now() - stoppedAt;
+        if (sinceStop < seamMilliseconds) {
+          clock = Math.max(clock + sinceStop / 1000, c.currentTime);
+        } else {
+          clock = Math.max(clock, c.currentTime + leadSeconds);
+        }
         oscillator = c.createOscillator();
         oscillator.type = 'square';
         oscillator.frequency.setValueAtTime(hertz, clock);
@@ -116,11 +154,13 @@
         oscillator.stop(clock);
         record('stop', null);
         oscillator = null;
+        stoppedAt = performance.now();
       },
       wait(milliseconds) {
         if (oscillator !== null) {
           clock += milliseconds / 1000;
         }
+        return new Promise((resolve) => window.setTimeout(resolve, milliseconds));
       },
       get muted() {
         return muted;
@@ -438,10 +478,7 @@
       },
       tone: (hertz) => audio.tone(hertz),
       speakerOff: () => audio.off(),
-      wait: (milliseconds) => {
-        audio.wait(milliseconds);
-        return new Promise((resolve) => setTimeout(resolve, milliseconds));
-      },
+      wait: (milliseconds) => audio.wait(milliseconds),
       hidePointer: () => screenElement.classList.add('pointer-hidden'),
       buttons: () => pointer.buttons,
       pointerChanged: () => new Promise((resolve) => pointer.waiters.push(resolve)),
