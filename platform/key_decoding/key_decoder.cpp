@@ -1,4 +1,4 @@
-#include "platform/key_decoder.h"
+#include "platform/key_decoding/key_decoder.h"
 
 #include "platform/pc_keys.h"
 

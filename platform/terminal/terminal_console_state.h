@@ -3,7 +3,7 @@
 // policies that decide when the cursor is asked for and the output goes.
 #pragma once
 
-#include "platform/screen_output.h"
+#include "platform/screen_text/screen_output.h"
 #include "platform/terminal/cursor_sync.h"
 #include "platform/terminal/deferred_flush.h"
 #include "platform/terminal/speaker.h"

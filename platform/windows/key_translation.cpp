@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/code_page_437.h"
 #include "platform/pc_keys.h"
+#include "platform/screen_text/code_page_437.h"
 
 namespace windows_console {
 namespace {

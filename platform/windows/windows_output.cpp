@@ -2,8 +2,8 @@
 // when the output is the console, else a plain transcript.
 #include <string>
 
-#include "platform/code_page_437.h"
 #include "platform/console.h"
+#include "platform/screen_text/code_page_437.h"
 #include "platform/windows/windows_console_state.h"
 
 using namespace windows_console;

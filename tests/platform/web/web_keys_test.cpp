@@ -1,6 +1,6 @@
 #include "platform/web/web_keys.h"
 
-#include "platform/key_decoder.h"
+#include "platform/key_decoding/key_decoder.h"
 
 #include <gtest/gtest.h>
 
