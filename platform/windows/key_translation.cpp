@@ -114,7 +114,7 @@ void append_key_codes(const KeyEvent& event, std::string& codes)
     const bool ctrl = (event.control_state & (left_ctrl_pressed | right_ctrl_pressed)) != 0;
     const bool alt = (event.control_state & (left_alt_pressed | right_alt_pressed)) != 0;
     if (const int scan = extended_scan_code(event.virtual_key); scan != 0) {
-        append_repeated(codes, event, 0, modified_arrow_scan_code(scan, ctrl, alt));
+        append_repeated(codes, event, key_extended, modified_arrow_scan_code(scan, ctrl, alt));
         return;
     }
     if (event.character != 0) {
@@ -131,7 +131,7 @@ void append_key_codes(const KeyEvent& event, std::string& codes)
     }
     // Some consoles give Ctrl-C no character once processed input is off.
     if (event.virtual_key == vk::key_c && ctrl && !alt) {
-        append_repeated(codes, event, 3, -1);
+        append_repeated(codes, event, key_ctrl_c, -1);
     }
     // Lone modifiers, and keys a PC keyboard does not have, give nothing.
 }
@@ -139,9 +139,9 @@ void append_key_codes(const KeyEvent& event, std::string& codes)
 int fold_piped_byte(unsigned char byte, bool& after_cr)
 {
     const bool was_cr = after_cr;
-    after_cr = byte == 13;
-    if (byte == 10) {
-        return was_cr ? -1 : 13;
+    after_cr = byte == '\r';
+    if (byte == '\n') {
+        return was_cr ? -1 : key_enter;
     }
     return byte;
 }
