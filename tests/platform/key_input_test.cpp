@@ -101,16 +101,16 @@ TEST_F(PipeInputTest, EscAtTheEndOfInputIsALoneEsc)
 class LaterWrite {
 public:
     LaterWrite(int fd, std::string bytes, std::chrono::milliseconds pause)
-        : writer([fd, bytes = std::move(bytes), pause] {
+        : writer_([fd, bytes = std::move(bytes), pause] {
               std::this_thread::sleep_for(pause);
               write_keys(fd, bytes);
           })
     {
     }
-    ~LaterWrite() { writer.join(); }
+    ~LaterWrite() { writer_.join(); }
 
 private:
-    std::thread writer;
+    std::thread writer_;
 };
 
 TEST_F(PipeInputTest, SequenceSplitAcrossWritesWithinTheEscTimeDecodesWhole)

@@ -19,13 +19,13 @@ namespace {
 
 constexpr int terminal = STDIN_FILENO;
 
-enum class ttou_at_start { default_action, ignored, blocked };
+enum class TtouAtStart { default_action, ignored, blocked };
 
 struct Arguments {
     std::string commands;
     std::string reports;
     bool background = false;
-    ttou_at_start ttou = ttou_at_start::default_action;
+    TtouAtStart ttou = TtouAtStart::default_action;
     std::vector<char*> program;  // with its arguments, null-terminated
 };
 
@@ -42,9 +42,9 @@ bool parse(int argc, char** argv, Arguments& arguments)
         if (option == "--background") {
             arguments.background = true;
         } else if (option == "--ttou=ignore") {
-            arguments.ttou = ttou_at_start::ignored;
+            arguments.ttou = TtouAtStart::ignored;
         } else if (option == "--ttou=block") {
-            arguments.ttou = ttou_at_start::blocked;
+            arguments.ttou = TtouAtStart::blocked;
         } else {
             return false;
         }
@@ -93,13 +93,13 @@ void on_child(int) {}
     if (!arguments.background) {
         tcsetpgrp(terminal, getpgrp());
     }
-    set_disposition(SIGTTOU, arguments.ttou == ttou_at_start::ignored ? SIG_IGN : SIG_DFL);
+    set_disposition(SIGTTOU, arguments.ttou == TtouAtStart::ignored ? SIG_IGN : SIG_DFL);
     set_disposition(SIGTTIN, SIG_DFL);
     set_disposition(SIGTSTP, SIG_DFL);
     set_disposition(SIGCHLD, SIG_DFL);
     sigset_t mask;
     sigemptyset(&mask);
-    if (arguments.ttou == ttou_at_start::blocked) {
+    if (arguments.ttou == TtouAtStart::blocked) {
         sigaddset(&mask, SIGTTOU);
     }
     sigprocmask(SIG_SETMASK, &mask, nullptr);
