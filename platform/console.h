@@ -4,15 +4,28 @@
 // terminal (platform/terminal), the Windows console, the web page
 // (platform/web), or the virtual screen that tests drive (platform/virtual).
 //
-// Characters are the screen's 8-bit codes (code page 437). Each code written
-// fills one cell; the implementation renders it in the terminal's own
-// encoding.
+// Characters are the screen's 8-bit codes (code page 437), rendered in the
+// console's own encoding. A code written fills one cell, with five controls
+// that act as on the PC instead and fill none:
+//   7  BEL  rings the console's bell, where it has one
+//   8  BS   the cursor one column left; in column 1 it stays; nothing erased
+//   9  TAB  blanks up to the next column after a multiple of console_tab_width,
+//           at most to the row's end (a blank in the last column wraps)
+//   10 LF   a line end, as console_line_end writes
+//   13 CR   the cursor to column 1 of its row
+// Every other code below 32 is the glyph code page 437 shows for it (0 a
+// blank, 1 a smiling face, 27 an arrow): never a control of the device.
+// The runtime writes none of the five; its line ends go through
+// console_line_end.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
 #include "platform/pc_keys.h"
+#include "platform/pc_screen.h"
+
+inline constexpr int console_tab_width = 8;
 
 // Makes the console ready; the program's start-up calls it once, before
 // anything else. Installs what gives the console back on every way out.

@@ -5,6 +5,7 @@
 
 #include "platform/console.h"
 #include "runtime/line_editor.h"
+#include "runtime/tones.h"
 #include "runtime/wrap16.h"
 
 namespace {
@@ -107,7 +108,7 @@ void show_input_error(const Text& prompt, std::int16_t start_column, std::int16_
     if (error == parse_blank) {
         return;
     }
-    console_tone(440);
+    console_tone(entry_error_high_hertz);
     const char* message = error < 0 ? "[Missing a number]" : "[Invalid character]";
     const int width = static_cast<int>(std::strlen(message)) + 2;
     // The column of the offending character, when the prompt and the line
@@ -130,8 +131,8 @@ void show_input_error(const Text& prompt, std::int16_t start_column, std::int16_
     }
     console_line_end();
     console_line_end();
-    console_wait(100);
-    console_tone(280);
-    console_wait(150);
+    console_wait(entry_error_high_ms);
+    console_tone(entry_error_low_hertz);
+    console_wait(entry_error_low_ms);
     console_speaker_off();
 }

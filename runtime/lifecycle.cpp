@@ -1,6 +1,7 @@
 #include "runtime/lifecycle.h"
 
 #include "platform/console.h"
+#include "runtime/tones.h"
 
 std::int16_t mouse_present = 0;
 std::int16_t pointer_hidden = 0;
@@ -63,8 +64,8 @@ void end_with_notice(std::int16_t exit_code)
     console_line_end();
     console_write("Press any key...");
     console_flush();
-    console_tone(1000);
-    console_wait(250);
+    console_tone(notice_hertz);
+    console_wait(notice_ms);
     console_speaker_off();
     // Exactly one code is read; what follows is left for whoever reads next.
     // End of input ends the wait, and the exit code stands.

@@ -2,6 +2,7 @@
 
 #include "platform/console.h"
 #include "runtime/lifecycle.h"
+#include "runtime/tones.h"
 #include "runtime/wrap16.h"
 
 #include <utility>
@@ -13,8 +14,6 @@ namespace {
 
 constexpr int first_character = 32;
 constexpr int last_character = 127;  // DEL is typed like any character
-constexpr int break_tone_hertz = 1000;
-constexpr int break_pause_ms = 100;
 
 // The typed count is a 16-bit counter: it wraps rather than overflows.
 std::int16_t add(std::int16_t count, int amount)
@@ -98,10 +97,10 @@ Text cancel(Text& line, std::int16_t typed)
 // The tone sounds on through the pause until the closing steps silence it.
 [[noreturn]] void break_off()
 {
-    console_tone(break_tone_hertz);
+    console_tone(notice_hertz);
     console_write("<Ctrl-C>");
     console_line_end();
-    console_wait(break_pause_ms);
+    console_wait(break_line_ms);
     end_with_notice(1);
 }
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-namespace {
+#include "platform/console.h"
 
-constexpr int tab_width = 8;
+namespace {
 
 void append_number(std::string& out, int value)
 {
@@ -107,7 +107,7 @@ bool screen_write_char(ScreenOutput& s, unsigned char code, std::string& out)
         }
         break;
     case 9: {
-        int stop = std::min(((s.column - 1) / tab_width + 1) * tab_width + 1, s.columns + 1);
+        int stop = std::min(((s.column - 1) / console_tab_width + 1) * console_tab_width + 1, s.columns + 1);
         for (int blanks = stop - s.column; blanks > 0; --blanks) {
             write_glyph(s, ' ', out, ended);
         }

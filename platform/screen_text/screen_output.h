@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/pc_screen.h"
 #include "platform/screen_text/glyph_encoding.h"
 #include "platform/screen_text/plain_row.h"
 
@@ -32,15 +33,12 @@ struct ScreenOutput {
     bool crlf_transcript = false;
 };
 
-inline constexpr int default_screen_columns = 80;
-inline constexpr int default_screen_rows = 25;
-
-// A screen of the given size (80 x 25 when a size is unknown, 0 or less)
+// A screen of the given size (the default when a size is unknown, 0 or less)
 // with the cursor in column 1 of row 1.
 ScreenOutput screen_make(OutputKind kind, GlyphSet glyphs, int columns, int rows);
 
-// Writes one character. The controls BEL, BS, TAB, LF and CR act as on the
-// PC; every other code is a glyph in one cell. True when the row ended (a
+// Writes one character as platform/console.h says: the controls BEL, BS,
+// TAB, LF and CR act as on the PC; every other code is a glyph in one cell. True when the row ended (a
 // line end or a wrap was written). On a dumb terminal or a transcript the
 // row's text reaches out when the row ends or is sent.
 bool screen_write_char(ScreenOutput& screen, unsigned char code, std::string& out);
@@ -55,7 +53,7 @@ void screen_clear_to_end_of_row(ScreenOutput& screen, std::string& out);
 // terminal (with the cursor brought to its column) or a transcript; nothing
 // for a terminal, which has it all already.
 void screen_send_row(ScreenOutput& screen, std::string& out);
-// Takes a new size (unknown: 80 x 25); the cursor is kept on the screen.
+// Takes a new size (unknown: the default); the cursor is kept on the screen.
 void screen_resize(ScreenOutput& screen, int columns, int rows);
 // Puts the cursor where the terminal reports it, kept on the screen.
 void screen_place_cursor(ScreenOutput& screen, int column, int row);

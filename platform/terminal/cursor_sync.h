@@ -4,7 +4,9 @@
 // meanwhile, and the answer, where it stood before them, is added when a
 // position is first needed. After the first line end the column is exact;
 // the terminal itself wrapped the start's row wherever it ran past the last
-// column. A resize or a continue asks again, between keys. Nothing here
+// column. A resize or a continue asks again, between keys, unless the
+// terminal has once let a query go unanswered: one that did is taken to
+// have no answer, and each question would cost the whole wait. Nothing here
 // touches a file descriptor: the console sends the queries and reads the
 // answers.
 #pragma once
@@ -14,6 +16,7 @@ struct CursorSync {
     bool column_exact = false;    // a row has ended since the start
     int start_row_cells = 0;      // cells written on the start's row before its first line end
     bool resync_due = false;      // the terminal is to be asked again
+    bool answers = true;          // no query has gone unanswered in this run
 };
 
 // Where the cursor is placed once the start's query is settled, and
@@ -38,10 +41,15 @@ CursorPlacement cursor_sync_answered(const CursorSync& sync, int answer_row, int
 // bottom row, where a shell's prompt most often leaves it; cursor moves are
 // relative, so a wrong row only shifts the reported row.
 CursorPlacement cursor_sync_unanswered(int column, int rows);
+// A query, the start's or a later one, went unanswered: the terminal is not
+// asked again in this run, and the tracked cursor stands.
+void cursor_sync_no_answer(CursorSync& sync);
 
-// A resize: the position is asked for again when keys come from the
-// terminal. A continue: when both ends are the terminal.
-void cursor_sync_resized(CursorSync& sync, bool keyboard_is_terminal);
-void cursor_sync_resumed(CursorSync& sync, bool keyboard_is_terminal, bool screen_is_terminal);
-// True, once, when the position is to be asked for again and can be now.
+// A resize: the position is asked for again when the terminal's answer can
+// be read (keys from the terminal, or a script's run on the controlling
+// terminal). A continue: when the screen is the terminal too.
+void cursor_sync_resized(CursorSync& sync, bool answer_readable);
+void cursor_sync_resumed(CursorSync& sync, bool answer_readable, bool screen_is_terminal);
+// True, once, when the position is to be asked for again and can be now;
+// never once the terminal has not answered.
 bool cursor_sync_take_resync(CursorSync& sync, bool can_ask);

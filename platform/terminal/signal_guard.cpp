@@ -174,6 +174,9 @@ void signal_guard_install(bool keyboard, bool screen)
     }
     if (keyboard) {
         install(SIGTSTP, on_stop, true);
+    }
+    // Continued, the terminal is asked again where the cursor stands.
+    if (keyboard || screen) {
         install(SIGCONT, on_continue, false);
     }
     if (screen) {

@@ -21,6 +21,9 @@ extern bool screen_is_terminal;
 extern ScreenOutput screen;
 extern Speaker sound;
 extern CursorSync cursor;
+// The controlling terminal, open while the keys come from elsewhere and the
+// screen is it, to ask it where the cursor stands; else -1.
+extern int controlling_fd;
 extern DeferredFlush flushing;
 
 // Runs console_start unless it has run.
@@ -34,6 +37,12 @@ void line_end();
 void send_cursor_query();
 // Settles the start's position query once a position is needed.
 void take_pending_answer();
+// Whether the terminal's answer to a position query can be read: from the
+// keys, or on the controlling terminal.
+bool cursor_answer_readable();
+// Asks the controlling terminal where the cursor stands, once the output is
+// out; without an answer the tracked position stands.
+void ask_controlling_terminal();
 // Continued in the background, the job waits stopped until it is in the
 // foreground again, or ends where nothing can make it wait.
 void await_foreground();

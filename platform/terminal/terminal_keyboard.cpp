@@ -12,14 +12,20 @@ namespace {
 
 // Asks the terminal again where the cursor stands, after a resize or a
 // continue. Without an answer the tracked position stands, already kept on
-// the screen by the resize.
+// the screen by the resize, and the terminal is not asked again.
 void query_cursor()
 {
+    if (!keyboard_is_terminal) {
+        ask_controlling_terminal();
+        return;
+    }
     send_cursor_query();
     int row = 0;
     int column = 0;
     if (key_input_take_cursor_report(cursor_query_timeout_ms, row, column)) {
         screen_place_cursor(screen, column, row);
+    } else {
+        cursor_sync_no_answer(cursor);
     }
 }
 
@@ -30,10 +36,10 @@ void take_signal_notes()
         int rows = 0;
         terminal_device_size(screen_fd, columns, rows);
         screen_resize(screen, columns, rows);
-        cursor_sync_resized(cursor, keyboard_is_terminal);
+        cursor_sync_resized(cursor, cursor_answer_readable());
     }
     if (signal_guard_take_resume()) {
-        cursor_sync_resumed(cursor, keyboard_is_terminal, screen_is_terminal);
+        cursor_sync_resumed(cursor, cursor_answer_readable(), screen_is_terminal);
     }
 }
 

@@ -21,6 +21,7 @@ bool screen_is_terminal = false;
 ScreenOutput screen = screen_make(OutputKind::transcript, GlyphSet::ascii, 0, 0);
 Speaker sound = speaker_make(ToneStyle::silent);
 CursorSync cursor;
+int controlling_fd = -1;
 DeferredFlush flushing;
 
 namespace {
@@ -129,7 +130,29 @@ void take_pending_answer()
     if (key_input_take_cursor_report(cursor_query_timeout_ms, row, column)) {
         place_cursor(cursor_sync_answered(cursor, row, column, screen.column, screen.row, screen.columns, screen.rows));
     } else {
+        cursor_sync_no_answer(cursor);
         place_cursor(cursor_sync_unanswered(screen.column, screen.rows));
+    }
+}
+
+bool cursor_answer_readable()
+{
+    return keyboard_is_terminal || controlling_fd >= 0;
+}
+
+void ask_controlling_terminal()
+{
+    // From the background nothing is asked, and nothing let out for it.
+    if (!terminal_device_in_foreground(controlling_fd)) {
+        return;
+    }
+    flush_output();
+    int row = 0;
+    int column = 0;
+    switch (terminal_device_ask_cursor(controlling_fd, cursor_query_timeout_ms, row, column)) {
+    case CursorAsk::answered: screen_place_cursor(screen, column, row); break;
+    case CursorAsk::unanswered: cursor_sync_no_answer(cursor); break;
+    case CursorAsk::not_asked: break;
     }
 }
 
@@ -200,6 +223,14 @@ void console_start()
         screen_place_cursor(screen, 1, 1);
     } else if (screen_is_terminal) {
         screen_place_cursor(screen, 1, screen.rows);
+        // Keys from a script: the row a line ends on still decides whether
+        // it goes on, as at a terminal, so the terminal itself is asked.
+        if (screen.kind == OutputKind::terminal) {
+            controlling_fd = terminal_device_open_controlling(screen_fd);
+            if (controlling_fd >= 0) {
+                ask_controlling_terminal();
+            }
+        }
     }
 }
 

@@ -23,8 +23,8 @@ struct TimedBurst {
 // screen and cursor, the keys on their way, the clocks, the mouse driver,
 // and the record of what was written and heard.
 struct VirtualPc {
-    int columns = 80;
-    int rows = 25;
+    int columns = default_screen_columns;
+    int rows = default_screen_rows;
     std::vector<unsigned char> cells;
     int column = 1;
     int row = 1;
@@ -59,7 +59,7 @@ VirtualPc fresh_pc(int columns, int rows)
     return fresh;
 }
 
-VirtualPc pc = fresh_pc(80, 25);
+VirtualPc pc = fresh_pc(default_screen_columns, default_screen_rows);
 void (*service_hook)(Service) = nullptr;
 
 unsigned char& cell(int column, int row)
@@ -84,6 +84,26 @@ void next_row()
     } else {
         ++pc.row;
     }
+}
+
+// A code that fills the cell at the cursor; from the last column the cursor
+// goes on to the next row at once.
+void put_glyph(unsigned char code)
+{
+    cell(pc.column, pc.row) = code;
+    if (pc.column == pc.columns) {
+        next_row();
+    } else {
+        ++pc.column;
+    }
+}
+
+// The blanks a tab writes: up to the next tab stop, no further than the
+// row's end.
+int blanks_to_tab_stop()
+{
+    const int stop = std::min(((pc.column - 1) / console_tab_width + 1) * console_tab_width + 1, pc.columns + 1);
+    return stop - pc.column;
 }
 
 void record(Event::Kind kind, int value)
@@ -278,12 +298,22 @@ void console_write(std::string_view chars)
 
 void console_write_char(unsigned char code)
 {
-    vc::cell(vc::pc.column, vc::pc.row) = code;
     vc::pc.written += static_cast<char>(code);
-    if (vc::pc.column == vc::pc.columns) {
-        vc::next_row();
-    } else {
-        ++vc::pc.column;
+    switch (code) {
+    case '\a': vc::record(vc::Event::bell, 0); break;
+    case '\b':
+        if (vc::pc.column > 1) {
+            --vc::pc.column;
+        }
+        break;
+    case '\t':
+        for (int blanks = vc::blanks_to_tab_stop(); blanks > 0; --blanks) {
+            vc::put_glyph(' ');
+        }
+        break;
+    case '\n': vc::next_row(); break;
+    case '\r': vc::pc.column = 1; break;
+    default: vc::put_glyph(code); break;
     }
     vc::notify(vc::Service::output);
 }

@@ -11,10 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/pc_screen.h"
+
 namespace virtual_console {
 
 struct Event {
-    enum Kind { tone, speaker_off, wait, mouse_reset, mouse_hide, mouse_state };
+    enum Kind { tone, speaker_off, wait, mouse_reset, mouse_hide, mouse_state, bell };
     Kind kind;
     int value;            // hertz, milliseconds or the button state
     std::uint64_t at_ms;  // the virtual clock when it happened
@@ -23,7 +25,7 @@ struct Event {
 
 // A blank screen of the given size with the cursor at column 1, row 1; no
 // keys, no events, no mouse, virtual time 0, clock 0, keyboard input.
-void reset(int columns = 80, int rows = 25);
+void reset(int columns = default_screen_columns, int rows = default_screen_rows);
 
 // Keys already waiting now, as type-ahead is.
 void type_ahead(std::string_view codes);

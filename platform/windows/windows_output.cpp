@@ -1,5 +1,6 @@
 // The standard output stream and the cursor: the console's screen buffer
 // when the output is the console, else a plain transcript.
+#include <algorithm>
 #include <string>
 
 #include "platform/console.h"
@@ -32,6 +33,29 @@ bool screen_info(CONSOLE_SCREEN_BUFFER_INFO& info)
     return GetConsoleScreenBufferInfo(output_handle, &info) != 0;
 }
 
+void step_back()
+{
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (screen_info(info) && info.dwCursorPosition.X > 0) {
+        --info.dwCursorPosition.X;
+        SetConsoleCursorPosition(output_handle, info.dwCursorPosition);
+    }
+}
+
+// Blanks up to the next tab stop, the last of them into the row's last
+// column at most.
+void write_tab()
+{
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!screen_info(info)) {
+        return;
+    }
+    const int column = info.dwCursorPosition.X + 1;
+    const int stop = std::min((info.dwCursorPosition.X / console_tab_width + 1) * console_tab_width + 1,
+                              static_cast<int>(info.dwSize.X) + 1);
+    write_wide(std::wstring(static_cast<std::size_t>(std::max(stop - column, 0)), L' '));
+}
+
 }  // namespace
 
 void console_write(std::string_view chars)
@@ -47,15 +71,30 @@ void console_write(std::string_view chars)
         return;
     }
     // Written as Unicode, so the console's own code page stays as it is.
+    // The controls of platform/console.h are carried out here, so that they
+    // do not hang on the console's own handling (Backspace in column 1, a
+    // tab at the row's end); every other code is a glyph, never a control.
     std::wstring wide;
     wide.reserve(chars.size() + 2);
     for (const char each : chars) {
         const auto code = static_cast<unsigned char>(each);
-        if (code == '\n') {
-            wide += L"\r\n";
-        } else {
-            // The console acts on the other controls itself.
-            wide += static_cast<wchar_t>(code < 127 ? char32_t{code} : code_page_437_glyph(code));
+        switch (code) {
+        case '\a': wide += L'\a'; break;
+        case '\n': wide += L"\r\n"; break;
+        case '\r': wide += L'\r'; break;
+        case '\b':
+            write_wide(wide);
+            wide.clear();
+            step_back();
+            break;
+        case '\t':
+            write_wide(wide);
+            wide.clear();
+            write_tab();
+            break;
+        default:
+            wide += static_cast<wchar_t>(code >= 32 && code < 127 ? char32_t{code} : code_page_437_glyph(code));
+            break;
         }
     }
     write_wide(wide);

@@ -5,7 +5,7 @@ build_packages="cmake ninja-build g++"
 test_packages="$build_packages pkg-config libgtest-dev libgmock-dev libvterm-dev"
 harden_packages="$test_packages clang valgrind"
 package_test_packages="$build_packages lintian dpkg-dev file groff-base man-db"
-windows_packages="$build_packages python3 googletest g++-mingw-w64-x86-64-posix wine wine64"
+windows_packages="$build_packages python3 python3-pyte googletest g++-mingw-w64-x86-64-posix wine wine64"
 bench_packages="$build_packages gcc libc6-dev libbenchmark-dev bc"
 # The web page: emscripten, and npm for its terminal widget (some node
 # builds, NodeSource's, bring npm along; Debian's has it apart). Its tests

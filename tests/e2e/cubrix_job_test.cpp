@@ -3,7 +3,6 @@
 // terminal's foreground job.
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -32,16 +31,6 @@ constexpr int second_menu_row = 8;
 bool raw_mode(const termios& settings)
 {
     return (settings.c_lflag & (ICANON | ECHO | ISIG)) == 0;
-}
-
-// Whether the process is blocked in that system call: SYS_read where the
-// console waits for the next key, SYS_clock_nanosleep in a pause.
-bool blocked_in(pid_t pid, long call)
-{
-    std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
-    long number = -1;
-    file >> number;
-    return number == call;
 }
 
 class JobTest : public ::testing::Test {
@@ -102,7 +91,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(expect_menu_in_raw_mode(3));
         shell->send("3\r");
         ASSERT_NO_FATAL_FAILURE(expect_menu_in_raw_mode(second_menu_row));
-        ASSERT_TRUE(shell->wait_until([&] { return blocked_in(job, SYS_read); })) << "not waiting for a key";
+        ASSERT_TRUE(shell->wait_until([&] { return process_blocked_in(job, SYS_read); })) << "not waiting for a key";
     }
 
     // Stopped in the pause after Ctrl-C's mark and continued in the
@@ -113,7 +102,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(start_waiting_at_the_menu());
         shell->send("\x03");
         ASSERT_TRUE(shell->wait_until([&] {
-            return shell->line(second_menu_row) == menu_prompt + ctrl_c_echo && blocked_in(job, SYS_clock_nanosleep);
+            return shell->line(second_menu_row) == menu_prompt + ctrl_c_echo &&
+                   process_blocked_in(job, SYS_clock_nanosleep);
         })) << shell->screen();
         command("stop");
         ASSERT_EQ(next_change(), "stopped STOP");
@@ -288,6 +278,90 @@ TEST_F(JobTest, EndedInTheBackgroundItLeavesTheShellsSettings)
     ASSERT_TRUE(status);
     EXPECT_EQ(shell->output().substr(written), "");
     expect_the_shells_settings();
+}
+
+// --- Stopped from outside, then brought back ---------------------------------
+
+// A stop signal sent from outside (`kill -TTIN %1`), not typed: the job
+// stops, and `fg` brings it back at its prompt.
+struct OutsideStopCase {
+    const char* name;
+    int signal;
+    friend void PrintTo(const OutsideStopCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class OutsideStopTest : public JobTest, public ::testing::WithParamInterface<OutsideStopCase> {};
+
+TEST_P(OutsideStopTest, ItStopsAndGoesOnAtItsPromptAfterFg)
+{
+    ASSERT_NO_FATAL_FAILURE(start_waiting_at_the_menu());
+    command("kill " + std::to_string(GetParam().signal));
+    const std::string change = next_change();
+    ASSERT_TRUE(change.starts_with("stopped ")) << change;
+    expect_the_shells_settings();
+
+    command("fg");
+    ASSERT_NO_FATAL_FAILURE(expect_menu_in_raw_mode(second_menu_row));
+    expect_keys_work_and_close(second_menu_row);
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, OutsideStopTest,
+                         ::testing::Values(OutsideStopCase{"Tstp", SIGTSTP}, OutsideStopCase{"Ttin", SIGTTIN},
+                                           OutsideStopCase{"Ttou", SIGTTOU}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// Ctrl-Z's signal sent from outside stops the job with the terminal given
+// back as it found it, also for a shell that leaves the settings as a
+// stopped job left them (dash, whose next command line would not be
+// echoed on a raw terminal).
+TEST_F(JobTest, StoppedByTstpFromOutsideItGivesTheTerminalBack)
+{
+    ASSERT_NO_FATAL_FAILURE(start_waiting_at_the_menu({"--keep-settings"}));
+    command("kill " + std::to_string(SIGTSTP));
+    const std::string change = next_change();
+    ASSERT_TRUE(change.starts_with("stopped ")) << change;
+    ASSERT_TRUE(shell->termios_restored()) << "the terminal left raw";
+
+    command("fg");
+    ASSERT_NO_FATAL_FAILURE(expect_menu_in_raw_mode(second_menu_row));
+    expect_keys_work_and_close(second_menu_row);
+}
+
+// While the job is stopped the shell writes its lines and the cursor ends
+// elsewhere; after `fg` the line is edited where the cursor now stands, so
+// Backspace erases the character just typed there.
+TEST_F(JobTest, AfterAStopAndFgTheLineIsEditedWhereTheCursorNowStands)
+{
+    ASSERT_NO_FATAL_FAILURE(start_waiting_at_the_menu());
+    command("stop");
+    EXPECT_EQ(next_change(), "stopped STOP");
+    shell->write_as_another_program("\r\n[1]+  Stopped                 cubrix\r\n$ fg\r\ncubrix\r\n");
+    constexpr int row = second_menu_row + 4;
+    ASSERT_TRUE(shell->wait_until([&] { return shell->cursor_row() == row && shell->cursor_column() == 1; }))
+        << shell->screen();
+
+    command("fg");
+    ASSERT_TRUE(shell->wait_until([&] { return raw_mode(shell->current_termios()); }));
+    struct Step {
+        std::string key;
+        std::string shown;  // the row, the cursor right behind it
+    };
+    for (const Step& step : {Step{"4", "4"}, Step{"7", "47"}, Step{"\x7f", "4"}}) {
+        shell->send(step.key);
+        ASSERT_TRUE(shell->wait_until([&] {
+            return shell->line(row) == step.shown && shell->cursor_column() == static_cast<int>(step.shown.size()) + 1;
+        })) << "showing "
+            << step.shown << "\n"
+            << shell->screen();
+    }
+    EXPECT_EQ(shell->line(second_menu_row), menu_row) << shell->screen();
+
+    // The 4 typed after the stop is the answer: the program closes.
+    shell->send("\r");
+    ASSERT_TRUE(shell->wait_for_text(quit_prompt)) << shell->screen();
+    shell->send(" ");
+    EXPECT_EQ(next_change(), "exited 0");
+    ASSERT_TRUE(shell->wait_exit());
 }
 
 // Where nothing stops it for touching the terminal from the background, it

@@ -1,5 +1,6 @@
 // The real cubrix binary with a script of answers piped in (or in a file)
 // and its transcript written to a file.
+#include <csignal>
 #include <cstdlib>
 #include <ostream>
 #include <regex>
@@ -9,6 +10,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -440,3 +442,70 @@ TEST(ScriptWritesTest, ALongTranscriptGoesOutInBlocksOf64KiB)
     }
     EXPECT_NE(joined_writes(writes).find(quit_prompt), std::string::npos);
 }
+
+// --- What a script leaves for the next reader -----------------------------------
+
+namespace {
+
+// A CR LF script closed at "Press any key to quit": the wait for the closing
+// key leaves the same bytes for the next reader from a file as from a pipe,
+// with no LF of the answer's CR LF left over in one of them only.
+struct RestCase {
+    const char* name;
+    std::string script;
+    friend void PrintTo(const RestCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ScriptRestAtTheCloseTest : public ::testing::TestWithParam<RestCase> {};
+
+TEST_P(ScriptRestAtTheCloseTest, FileAndPipeLeaveTheSameBytes)
+{
+    std::string left[2];
+    for (bool from_file : {false, true}) {
+        SCOPED_TRACE(from_file ? "file" : "pipe");
+        PipedOptions options;
+        options.input_is_file = from_file;
+        auto run = run_piped(CUBRIX_PATH, GetParam().script, options);
+        ASSERT_TRUE(run.status) << "still running:\n" << run.transcript;
+        EXPECT_TRUE(run.status->is_code(0)) << run.status->describe() << run.errors;
+        EXPECT_TRUE(run.transcript.ends_with(quit_prompt + "\n")) << run.transcript;
+        EXPECT_TRUE(run.unread_input.ends_with("REST\n")) << run.unread_input;
+        left[from_file ? 1 : 0] = run.unread_input;
+    }
+    EXPECT_EQ(left[1], left[0]) << "the file leaves other bytes than the pipe";
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, ScriptRestAtTheCloseTest,
+                         ::testing::Values(RestCase{"CrLfThenCrLf", "4\r\n\r\nREST\n"},
+                                           RestCase{"CrLfThenLf", "4\r\n\nREST\n"},
+                                           RestCase{"LfThenCrLf", "4\n\r\nREST\n"}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// Keys from a file, the screen a terminal: a SIGTERM in the pause of the
+// error pointer's tones leaves the file's offset just after the last key
+// taken, the Enter of the bad entry, so that the next reader gets the rest.
+TEST(ScriptRestTest, SigtermInTheErrorPointersPauseLeavesTheRestOfAFile)
+{
+    const std::string taken = "12x\n";
+    const std::string rest = "3\n4\n";
+    const int script = unnamed_file(taken + rest);
+    ASSERT_GE(script, 0);
+    PtySession cubrix("/bin/sh", {"-c", "exec '" + std::string(CUBRIX_PATH) + "' <&" + std::to_string(script)},
+                      PtySession::Options{});
+    ASSERT_TRUE(cubrix.started());
+    ASSERT_TRUE(cubrix.wait_until([&] {
+        return cubrix.screen().find("[Invalid character]") != std::string::npos &&
+               process_blocked_in(cubrix.pid(), SYS_clock_nanosleep);
+    })) << "no pause after the pointer\n"
+        << cubrix.screen();
+
+    cubrix.send_signal(SIGTERM);
+    auto status = cubrix.wait_exit();
+    ASSERT_TRUE(status) << "still running";
+    EXPECT_TRUE(status->is_signal(SIGTERM)) << status->describe();
+    EXPECT_EQ(lseek(script, 0, SEEK_CUR), static_cast<off_t>(taken.size()));
+    EXPECT_EQ(read_rest(script), rest);
+    close(script);
+}
+
+}  // namespace

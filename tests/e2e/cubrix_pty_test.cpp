@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -277,5 +278,98 @@ TEST(CubrixScreenInAFileTest, SignalWhileALineIsTypedKeepsItsEcho)
     EXPECT_TRUE(cubrix.termios_restored());
     close(screen);
 }
+
+// A script piped in, the screen a terminal that a shell left in column 1 of
+// row 2, with cubrix's job in the foreground there.
+class ScriptAtATerminalTest : public ::testing::Test {
+protected:
+    // The first answer reaches column 80: the line ends blank there, and the
+    // menu asks again.
+    const std::string script = std::string(22, '1') + "\r3\r4\r ";
+
+    void run(PtySession::Options options = {})
+    {
+        Pipe keys;
+        ASSERT_TRUE(open_pipe(keys));
+        ASSERT_TRUE(write_all(keys.write, script));
+        close(keys.write);
+        options.input_fd = keys.read;
+        options.prefill = "$ cubrix\r\n";
+        cubrix = std::make_unique<PtySession>(CUBRIX_PATH, std::move(options));
+        close(keys.read);
+        ASSERT_TRUE(cubrix->started());
+        auto status = cubrix->wait_exit();
+        ASSERT_TRUE(status) << "still running\n" << cubrix->screen();
+        EXPECT_TRUE(status->is_code(0)) << status->describe() << "\n" << cubrix->screen();
+        EXPECT_TRUE(cubrix->termios_restored());
+    }
+
+    std::unique_ptr<PtySession> cubrix;
+};
+
+// The terminal itself is asked where the cursor stands, so the row rule
+// acts as at a terminal and the script gets the answers it gets with the
+// screen a file.
+TEST_F(ScriptAtATerminalTest, AnswersAsWithTheScreenAFile)
+{
+    const PipedRun into_file = run_piped(CUBRIX_PATH, script);
+    ASSERT_TRUE(into_file.status && into_file.status->is_code(0)) << into_file.errors;
+    std::vector<std::string> file_rows;
+    std::istringstream transcript(into_file.transcript);
+    for (std::string row; std::getline(transcript, row);) {
+        file_rows.push_back(row.substr(0, row.find_last_not_of(' ') + 1));
+    }
+    ASSERT_EQ(file_rows.at(2), menu_prompt + std::string(22, '1'));
+
+    ASSERT_NO_FATAL_FAILURE(run());
+    EXPECT_EQ(cubrix->lines(2, 1 + static_cast<int>(file_rows.size())), file_rows) << cubrix->screen();
+}
+
+// Keys typed at the terminal meanwhile are the shell's: with any waiting,
+// nothing is read to ask, and they stay for the next reader.
+TEST_F(ScriptAtATerminalTest, KeysTypedAtTheTerminalStayForTheShell)
+{
+    PtySession::Options options;
+    options.typed_before_start = "ls";
+    ASSERT_NO_FATAL_FAILURE(run(std::move(options)));
+    EXPECT_EQ(cubrix->unread_input(), "ls");
+}
+
+// A terminal that never answers: the script runs to its end as before.
+TEST_F(ScriptAtATerminalTest, TerminalThatNeverAnswersStillRunsTheScript)
+{
+    PtySession::Options options;
+    options.answer_queries = false;
+    ASSERT_NO_FATAL_FAILURE(run(std::move(options)));
+    EXPECT_TRUE(cubrix->wait_for_text(quit_prompt)) << cubrix->screen();
+}
+
+// Keys from a person at the terminal, the screen a file: a fault signal
+// (a crash, or one sent from outside) still gives the terminal back, and the
+// run dies of it.
+class CubrixScreenInAFileFaultTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(CubrixScreenInAFileFaultTest, FaultGivesTheTerminalBack)
+{
+    const int screen = unnamed_file();
+    ASSERT_GE(screen, 0);
+    PtySession::Options options;
+    options.output_fd = screen;
+    PtySession cubrix(CUBRIX_PATH, options);
+    ASSERT_TRUE(cubrix.started());
+    ASSERT_TRUE(cubrix.wait_for_raw_mode());
+    ASSERT_TRUE(cubrix.wait_until([&] { return contents_of(screen).ends_with(menu_prompt); })) << contents_of(screen);
+
+    cubrix.send_signal(GetParam());
+    auto status = cubrix.wait_exit();
+    ASSERT_TRUE(status) << "still running";
+    EXPECT_TRUE(status->is_signal(GetParam())) << status->describe();
+    EXPECT_TRUE(cubrix.termios_restored()) << "the terminal left raw";
+    close(screen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, CubrixScreenInAFileFaultTest,
+                         ::testing::Values(SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT),
+                         [](const auto& p) { return std::string(sigabbrev_np(p.param)); });
 
 }  // namespace

@@ -4,15 +4,19 @@
 // space, except commands, which are '!', a letter, numbers and ';':
 //   !w N;    N times 'x' in one write     !p;     "@C,R" of the cursor now
 //   !m C,R;  move the cursor              !c;     clear to the end of the row
-//   !n;      a line end                   !t;     the box characters 196 217 192
+//   !n N;    N line ends (one without N)  !t;     the box characters 196 217 192
 //   !b;      a 440 Hz tone for 100 ms     !e N;   exit with code N
+//   !s N N;  the codes N in one write      !r;     a fresh start: the screen
+//            cleared row by row, then "@1,1" and a line end from column 1, row 1
 // At the end of input it writes "<end>" and exits with code 0. An argument
 // is written before "@C,R", each '|' in it as a line end.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/console.h"
+#include "tests/platform/console_probe.h"
 
 namespace {
 
@@ -66,7 +70,19 @@ void run_command(int letter)
     case 'p': write_position(); break;
     case 'm': console_move_cursor(argument(numbers, 0), argument(numbers, 1)); break;
     case 'c': console_clear_to_end_of_row(); break;
-    case 'n': console_line_end(); break;
+    case 'n':
+        for (int ends = std::max(argument(numbers, 0), 1); ends > 0; --ends) {
+            console_line_end();
+        }
+        break;
+    case 's': {
+        std::string codes;
+        for (const int code : numbers) {
+            codes += static_cast<char>(code);
+        }
+        console_write(codes);
+        break;
+    }
     case 't':
         console_write_char(196);
         console_write_char(217);
@@ -77,6 +93,15 @@ void run_command(int letter)
         console_wait(100);
         console_speaker_off();
         break;
+    case 'r':
+        for (int row = 1; row <= default_screen_rows; ++row) {
+            console_move_cursor(1, row);
+            console_clear_to_end_of_row();
+        }
+        console_move_cursor(1, 1);
+        write_position();
+        console_line_end();
+        break;
     case 'e': console_exit(static_cast<std::int16_t>(argument(numbers, 0)));
     default: break;
     }
@@ -85,7 +110,7 @@ void run_command(int letter)
 
 }  // namespace
 
-int main(int argc, char** argv)
+void console_probe_run(int argc, const char* const* argv)
 {
     console_start();
     if (argc > 1) {

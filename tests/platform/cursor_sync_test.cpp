@@ -111,4 +111,18 @@ TEST(CursorSyncTest, TheLatestNoteDecides)
     EXPECT_FALSE(cursor_sync_take_resync(sync, true));
 }
 
+// A terminal that once let a query go unanswered is not asked again, for a
+// resize or a continue noted before it or after.
+TEST(CursorSyncTest, ATerminalThatDidNotAnswerIsNotAskedAgain)
+{
+    CursorSync sync;
+    cursor_sync_resized(sync, true);
+    cursor_sync_no_answer(sync);
+    EXPECT_FALSE(cursor_sync_take_resync(sync, true));
+    cursor_sync_resized(sync, true);
+    EXPECT_FALSE(cursor_sync_take_resync(sync, true));
+    cursor_sync_resumed(sync, true, true);
+    EXPECT_FALSE(cursor_sync_take_resync(sync, true));
+}
+
 }  // namespace

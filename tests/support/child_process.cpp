@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <initializer_list>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -109,7 +110,11 @@ pid_t spawn_child(const ChildSetup& setup)
         setsid();
     }
     if (setup.controlling_terminal) {
-        ioctl(setup.input, TIOCSCTTY, 0);
+        for (const int fd : {setup.input, setup.output, setup.errors}) {
+            if (ioctl(fd, TIOCSCTTY, 0) == 0) {
+                break;
+            }
+        }
     }
     take_as_standard(setup.input, STDIN_FILENO);
     take_as_standard(setup.output, STDOUT_FILENO);

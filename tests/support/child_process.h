@@ -23,7 +23,8 @@ struct ChildSetup {
     int errors = -1;
     // Its own session, without a controlling terminal...
     bool new_session = false;
-    // ...unless its input is a terminal that becomes the session's.
+    // ...unless its input (else its output, else its errors) is a terminal
+    // that becomes the session's.
     bool controlling_terminal = false;
     // Every signal with its default action and none blocked, whatever the
     // parent ignores or blocks.

@@ -25,6 +25,7 @@ struct Arguments {
     std::string commands;
     std::string reports;
     bool background = false;
+    bool keep_settings = false;
     TtouAtStart ttou = TtouAtStart::default_action;
     std::vector<char*> program;  // with its arguments, null-terminated
 };
@@ -45,6 +46,8 @@ bool parse(int argc, char** argv, Arguments& arguments)
             arguments.ttou = TtouAtStart::ignored;
         } else if (option == "--ttou=block") {
             arguments.ttou = TtouAtStart::blocked;
+        } else if (option == "--keep-settings") {
+            arguments.keep_settings = true;
         } else {
             return false;
         }
@@ -113,7 +116,9 @@ int main(int argc, char** argv)
 {
     Arguments arguments;
     if (!parse(argc, argv, arguments)) {
-        std::fprintf(stderr, "usage: job_shell COMMANDS REPORTS [--background] [--ttou=ignore|block] -- PROGRAM...\n");
+        std::fprintf(
+            stderr,
+            "usage: job_shell COMMANDS REPORTS [--background] [--ttou=ignore|block] [--keep-settings] -- PROGRAM...\n");
         return 2;
     }
     // An interactive shell is never stopped by its own terminal.
@@ -166,7 +171,9 @@ int main(int argc, char** argv)
                 // the shell, which is at its prompt again.
                 if (tcgetpgrp(terminal) == job) {
                     tcsetpgrp(terminal, getpgrp());
-                    tcsetattr(terminal, TCSANOW, &editing);
+                    if (!arguments.keep_settings) {
+                        tcsetattr(terminal, TCSANOW, &editing);
+                    }
                 }
                 report("stopped " + name_of(WSTOPSIG(status)));
             } else if (WIFCONTINUED(status)) {
@@ -210,6 +217,8 @@ int main(int argc, char** argv)
             } else if (command == "term") {
                 kill(-job, SIGTERM);
                 kill(-job, SIGCONT);
+            } else if (command.starts_with("kill ")) {
+                kill(-job, std::atoi(command.c_str() + 5));
             }
         }
     }

@@ -2,11 +2,14 @@
 // as the session leader of a pseudo-terminal, that runs one program as a
 // job and moves it between the foreground and the background on command.
 //
-//   job_shell COMMANDS REPORTS [--background] [--ttou=ignore|block] -- PROGRAM [ARGUMENTS...]
+//   job_shell COMMANDS REPORTS [--background] [--ttou=ignore|block] [--keep-settings]
+//             -- PROGRAM [ARGUMENTS...]
 //
 // COMMANDS and REPORTS are FIFOs, one line per command or report. The job
 // runs in its own process group, in the foreground unless --background;
-// --ttou starts it with SIGTTOU ignored or blocked.
+// --ttou starts it with SIGTTOU ignored or blocked; --keep-settings leaves
+// the terminal's settings as a stopped job left them, as a shell without a
+// line editor of its own (dash) does.
 //
 // Commands:
 //   fg     the shell's own settings on the terminal, the terminal's
@@ -14,16 +17,16 @@
 //   bg     SIGCONT to the job, which stays in the background
 //   stop   SIGSTOP to the job
 //   term   SIGTERM then SIGCONT to the job, as a shell's kill does
+//   kill N signal number N to the job, as `kill -N %1` does
 // Reports, with signals by their short names ("TTOU"):
 //   started PID (first, the job's process and group), stopped SIGNAL,
 //   continued, exited CODE, killed SIGNAL
 //
 // While the shell has the terminal (before a job started in the background,
 // and after its job stopped in the foreground) it has its line editor's
-// settings there. When
-// the job ends it takes the terminal back and leaves the settings as the
-// job left them, and exits with the job's code (128 and the signal's number
-// for a job killed).
+// settings there, unless --keep-settings. When the job ends it takes the
+// terminal back and leaves the settings as the job left them, and exits
+// with the job's code (128 and the signal's number for a job killed).
 #pragma once
 
 #include <termios.h>

@@ -142,6 +142,14 @@ double process_cpu_seconds(pid_t pid)
     return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+bool process_blocked_in(pid_t pid, long call)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    file >> number;
+    return number == call;
+}
+
 // --- PtySession --------------------------------------------------------------
 
 PtySession::PtySession(const std::string& program, std::vector<std::string> arguments, Options options)
@@ -174,7 +182,7 @@ PtySession::PtySession(const std::string& program, std::vector<std::string> argu
     std::vector<std::string> command{program};
     command.insert(command.end(), arguments.begin(), arguments.end());
     ChildSetup setup{std::move(command), session_environment(options.lang, options.term, options.environment)};
-    setup.input = slave_;
+    setup.input = options.input_fd >= 0 ? options.input_fd : slave_;
     setup.output = options.output_fd >= 0 ? options.output_fd : slave_;
     setup.errors = slave_;
     setup.new_session = true;

@@ -13,6 +13,8 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include "platform/pc_screen.h"
+
 struct VTerm;
 struct VTermScreen;
 
@@ -36,11 +38,16 @@ bool termios_equal(const termios& a, const termios& b);
 // /proc/PID/stat; a negative value when it cannot be read.
 double process_cpu_seconds(pid_t pid);
 
+// Whether a live process is blocked in that system call, from
+// /proc/PID/syscall: SYS_read where cubrix waits for the next key,
+// SYS_clock_nanosleep in a pause.
+bool process_blocked_in(pid_t pid, long call);
+
 class PtySession {
 public:
     struct Options {
-        int columns = 80;
-        int rows = 25;
+        int columns = default_screen_columns;
+        int rows = default_screen_rows;
         // LANG for the child; every other locale variable is removed. Empty
         // leaves the locale unset.
         std::string lang = "C.UTF-8";
@@ -54,6 +61,10 @@ public:
         // When not -1, the child's standard output goes to this descriptor
         // instead of the terminal; its keys and standard error stay there.
         int output_fd = -1;
+        // When not -1, the child's standard input is this descriptor (a
+        // pipe with a script) instead of the terminal, which stays its
+        // controlling terminal.
+        int input_fd = -1;
         // false: the emulator answers no query, as some terminals never do.
         bool answer_queries = true;
         // Keys typed before the child starts: they wait in the terminal's
