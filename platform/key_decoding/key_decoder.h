@@ -15,6 +15,11 @@ enum class KeySource : std::uint8_t {
     script,    // the bytes of a pipe or file: LF, CR and CR LF are Enter
 };
 
+// How long a terminal or a pipe may take between the bytes of one key's
+// sequence; below 50 ms so that a lone Esc is known within 50 ms all told.
+// Every console that waits for the rest of a sequence waits this long.
+inline constexpr int key_decoder_escape_timeout_ms = 40;
+
 // Scan code for a sequence the decoder does not know; the line editor
 // ignores it like any key other than Left and Right.
 inline constexpr int unknown_key_scan_code = 255;

@@ -10,9 +10,7 @@
 // Returned while a signal came in the middle of a wait; ask again.
 inline constexpr int key_interrupted = -2;
 
-// How long a terminal or a pipe may take between the bytes of one key's
-// sequence; below 50 ms so that a lone Esc is known within 50 ms all told.
-inline constexpr int escape_timeout_ms = 40;
+inline constexpr int escape_timeout_ms = key_decoder_escape_timeout_ms;
 
 void key_input_open(int fd, KeySource source, int erase_byte);
 

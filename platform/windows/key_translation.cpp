@@ -136,14 +136,4 @@ void append_key_codes(const KeyEvent& event, std::string& codes)
     // Lone modifiers, and keys a PC keyboard does not have, give nothing.
 }
 
-int fold_piped_byte(unsigned char byte, bool& after_cr)
-{
-    const bool was_cr = after_cr;
-    after_cr = byte == '\r';
-    if (byte == '\n') {
-        return was_cr ? -1 : key_enter;
-    }
-    return byte;
-}
-
 }  // namespace windows_console

@@ -36,9 +36,4 @@ inline constexpr int max_repeat = 32;
 // give none.
 void append_key_codes(const KeyEvent& event, std::string& codes);
 
-// Folds the line ends of piped input into one Enter: CR, LF and CR LF each
-// give 13. Returns the key code for the byte, or -1 when the byte is the LF
-// of a CR LF already delivered. after_cr carries the state between bytes.
-int fold_piped_byte(unsigned char byte, bool& after_cr);
-
 }  // namespace windows_console

@@ -26,16 +26,33 @@ extern std::string waiting_codes;
 // The buttons held, one bit each, as the console's mouse events last said.
 extern DWORD mouse_buttons;
 
-// Takes what the input holds into waiting_codes and mouse_buttons; with
-// block, first waits without CPU use until something arrives. false once
-// the input has ended.
+// Takes what the console's input holds into waiting_codes and
+// mouse_buttons; with block, first waits without CPU use until something
+// arrives. false once the input has ended. For the console's input only.
 bool take_input(bool block);
+
+// The keys of a redirected input (windows_script_input): opened by
+// console_start; the others are console_read_key, console_key_waiting and
+// console_wait_for_key for a script.
+void script_input_open();
+int script_input_read();
+bool script_input_waiting();
+bool script_input_wait();
+// Sets a file's position back to just after the last key taken, for
+// whoever reads it next. Once only.
+void script_input_give_back();
 
 // Writes out the transcript's bytes. Program thread only.
 void write_out_transcript();
 // The same with the cursor's row as the screen shows it so far: for a
 // flush and at the end of the run. Program thread only.
 void flush_transcript();
+// With keys from a script nobody watches each row: the cursor's row goes
+// out before the program blocks for a key or sleeps, if a row ended or a
+// flush was asked since it last went out, as on a POSIX terminal.
+// transcript_row_ended says that one did.
+void transcript_row_ended();
+void flush_transcript_if_due();
 // Puts the console modes back as console_start found them; safe from any
 // thread and more than once.
 void give_console_modes_back();

@@ -1,5 +1,5 @@
-// Key reads: console input events translated to PC key codes, or the bytes
-// of a redirected input with its line ends folded into Enter.
+// Key reads: console input events translated to PC key codes, or a
+// redirected input's keys (windows_script_input).
 #include <iterator>
 
 #include "platform/console.h"
@@ -26,7 +26,6 @@ static_assert(left_ctrl_pressed == LEFT_CTRL_PRESSED && right_ctrl_pressed == RI
 constexpr DWORD button_bits = 0x1F;
 
 bool input_ended = false;
-bool after_cr = false;
 
 void take_event(const INPUT_RECORD& record)
 {
@@ -66,36 +65,6 @@ bool take_console_events(bool block)
     return true;
 }
 
-bool take_piped_bytes(bool block)
-{
-    unsigned char bytes[256];
-    DWORD wanted = sizeof bytes;
-    if (!block && GetFileType(input_handle) == FILE_TYPE_PIPE) {
-        DWORD available = 0;
-        if (!PeekNamedPipe(input_handle, nullptr, 0, nullptr, &available, nullptr)) {
-            return false;
-        }
-        if (available == 0) {
-            return true;
-        }
-        if (available < wanted) {
-            wanted = available;
-        }
-    }
-    // A file or a device answers at once, so a read is no wait for them.
-    DWORD count = 0;
-    if (!ReadFile(input_handle, bytes, wanted, &count, nullptr) || count == 0) {
-        return false;
-    }
-    for (DWORD index = 0; index < count; ++index) {
-        const int code = fold_piped_byte(bytes[index], after_cr);
-        if (code >= 0) {
-            waiting_codes += static_cast<char>(code);
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 bool take_input(bool block)
@@ -107,7 +76,7 @@ bool take_input(bool block)
         input_ended = true;
         return false;
     }
-    const bool open = input_is_console ? take_console_events(block) : take_piped_bytes(block);
+    const bool open = input_is_console && take_console_events(block);
     if (!open) {
         input_ended = true;
     }
@@ -120,6 +89,9 @@ using namespace windows_console;
 
 int console_read_key()
 {
+    if (!input_is_console) {
+        return script_input_read();
+    }
     if (!console_wait_for_key()) {
         return console_end_of_input;
     }
@@ -128,6 +100,9 @@ int console_read_key()
 
 bool console_key_waiting()
 {
+    if (!input_is_console) {
+        return script_input_waiting();
+    }
     if (waiting_codes.empty()) {
         take_input(false);
     }
@@ -136,6 +111,9 @@ bool console_key_waiting()
 
 bool console_wait_for_key()
 {
+    if (!input_is_console) {
+        return script_input_wait();
+    }
     while (waiting_codes.empty()) {
         if (!take_input(true)) {
             return false;

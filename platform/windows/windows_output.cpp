@@ -64,7 +64,9 @@ void console_write(std::string_view chars)
         return;
     }
     if (!output_is_console) {
-        screen_write(transcript, chars, transcript_bytes);
+        if (screen_write(transcript, chars, transcript_bytes)) {
+            transcript_row_ended();
+        }
         if (transcript_bytes.size() >= transcript_buffer_size) {
             write_out_transcript();
         }
@@ -110,6 +112,7 @@ void console_line_end()
 {
     if (!output_is_console) {
         screen_line_end(transcript, transcript_bytes);
+        transcript_row_ended();
         write_out_transcript();
         return;
     }
@@ -118,7 +121,12 @@ void console_line_end()
 
 void console_flush()
 {
-    flush_transcript();
+    // With keys from a script the flush waits for the program to block.
+    if (input_is_console) {
+        flush_transcript();
+    } else {
+        transcript_row_ended();
+    }
 }
 
 int console_cursor_column()

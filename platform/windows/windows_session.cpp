@@ -19,13 +19,26 @@ std::string transcript_bytes;
 
 namespace {
 
+// A row ended since the transcript's cursor row last went out.
+bool transcript_due = false;
 DWORD saved_input_mode = 0;
 DWORD saved_output_mode = 0;
 std::atomic<bool> modes_changed{false};
 
+// The end of a run: the shell's prompt gets a row of its own, and a
+// transcript ends with a line end as a text file does.
+void finish_output()
+{
+    if (console_cursor_column() != 1) {
+        console_line_end();
+    }
+    flush_transcript();
+}
+
 void give_console_back_at_exit()
 {
-    flush_transcript();
+    finish_output();
+    script_input_give_back();
     give_console_modes_back();
 }
 
@@ -104,8 +117,21 @@ void flush_transcript()
     if (output_is_console) {
         return;
     }
+    transcript_due = false;
     screen_send_row(transcript, transcript_bytes);
     write_out_transcript();
+}
+
+void transcript_row_ended()
+{
+    transcript_due = true;
+}
+
+void flush_transcript_if_due()
+{
+    if (transcript_due && !input_is_console) {
+        flush_transcript();
+    }
 }
 
 }  // namespace windows_console
@@ -130,6 +156,8 @@ void console_start()
                                        ENABLE_WINDOW_INPUT | ENABLE_QUICK_EDIT_MODE | ENABLE_VIRTUAL_TERMINAL_INPUT);
         raw |= ENABLE_MOUSE_INPUT | ENABLE_EXTENDED_FLAGS;
         SetConsoleMode(input_handle, raw);
+    } else {
+        script_input_open();
     }
     if (console_mode_of(output_handle, mode)) {
         output_is_console = true;
@@ -152,7 +180,8 @@ void console_start()
 
 void console_exit(std::int16_t exit_code)
 {
-    flush_transcript();
+    finish_output();
+    script_input_give_back();
     give_console_modes_back();
     std::exit(exit_code);
 }

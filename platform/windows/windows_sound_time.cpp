@@ -33,6 +33,7 @@ void console_wait(int milliseconds)
     if (milliseconds <= 0) {
         return;
     }
+    windows_console::flush_transcript_if_due();
     const ULONGLONG start = GetTickCount64();
     if (tone_hertz > 0) {
         Beep(static_cast<DWORD>(std::clamp(tone_hertz, lowest_tone, highest_tone)), static_cast<DWORD>(milliseconds));

@@ -137,38 +137,3 @@ TEST(KeyTranslation, AppendsAfterCodesAlreadyWaiting)
     append_key_codes(key('2', u'2'), codes);
     EXPECT_EQ(codes, "1" + keys::left + "2");
 }
-
-TEST(PipedInput, EachLineEndIsOneEnter)
-{
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"1\r\n2\r\n", "1" + keys::enter + "2" + keys::enter},
-        {"1\n2\n", "1" + keys::enter + "2" + keys::enter},
-        {"1\r2\r", "1" + keys::enter + "2" + keys::enter},
-        {"\r\n\r\n", keys::enter + keys::enter},
-        {"\n\r", keys::enter + keys::enter},
-        {"\r\r\n", keys::enter + keys::enter},
-        {"a\x03"
-         "b",
-         "a" + keys::ctrl_c + "b"},
-    };
-    for (const auto& [bytes, expected] : cases) {
-        bool after_cr = false;
-        std::string codes;
-        for (const char byte : bytes) {
-            const int code = fold_piped_byte(static_cast<unsigned char>(byte), after_cr);
-            if (code >= 0) {
-                codes += static_cast<char>(code);
-            }
-        }
-        EXPECT_EQ(codes, expected) << testing::PrintToString(bytes);
-    }
-}
-
-TEST(PipedInput, CrLfSplitAcrossReadsIsStillOneEnter)
-{
-    bool after_cr = false;
-    EXPECT_EQ(fold_piped_byte('\r', after_cr), key_enter);
-    // The next read brings the LF.
-    EXPECT_EQ(fold_piped_byte('\n', after_cr), -1);
-    EXPECT_EQ(fold_piped_byte('\n', after_cr), key_enter);
-}
