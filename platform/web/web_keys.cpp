@@ -59,8 +59,7 @@ void append_key_codes(std::string_view chunk, std::string& codes)
             continue;
         }
         // A character beyond ASCII is a key of its own, after whatever the
-        // decoder holds; it never goes through the decoder, where 127 (the
-        // house sign's code) would be taken for the erase key.
+        // decoder holds; it never goes through the decoder.
         append_codes(key_decoder_finish(decoder), codes);
         const std::size_t length = sequence_length(byte);
         if (length == 0 || at + length > chunk.size()) {
@@ -74,8 +73,10 @@ void append_key_codes(std::string_view chunk, std::string& codes)
             continue;
         }
         at += length;
+        // The house sign would be code 127, a control code: it is ignored
+        // as the characters outside the code page are.
         const int code = code_page_437_code(static_cast<char32_t>(character));
-        if (code >= 0) {
+        if (code >= 0x80) {
             codes += static_cast<char>(code);
         }
     }

@@ -17,7 +17,8 @@ inline constexpr int widget_erase_byte = 127;
 // Appends the key codes of one chunk to codes, one byte per code: ASCII
 // through the key decoder (arrows and function keys as 0 and then their
 // scan code), any other character as its code page 437 code. Characters
-// outside code page 437 and bytes that are not UTF-8 give none.
+// outside code page 437, the house sign (code 127) and bytes that are not
+// UTF-8 give none.
 void append_key_codes(std::string_view chunk, std::string& codes);
 
 }  // namespace web_console

@@ -50,6 +50,10 @@ void console_start()
 
 void console_exit(std::int16_t exit_code)
 {
+    // The finished screen ends with a line end, as a terminal's does.
+    if (screen.column != 1) {
+        screen_line_end(screen, screen_bytes);
+    }
     flush_output();
     console_speaker_off();
     page_show_end(exit_code);

@@ -546,7 +546,7 @@ class AccessibilityTest(PageTest):
         self.assertEqual(self.driver.title, "cubrix")
         self.assertTrue(self.driver.find_element(By.ID, "screen").get_attribute("aria-label"))
         for button in self.driver.find_elements(By.CSS_SELECTOR, "#keys button"):
-            self.assertTrue(button.get_attribute("aria-label"))
+            self.assertTrue(button.accessible_name)
         self.assertTrue(self.driver.execute_script("return window.cubrix.terminal().options.screenReaderMode"))
         # The screen reader's rows hold the screen's text.
         self.wait_until(
@@ -556,6 +556,384 @@ class AccessibilityTest(PageTest):
             ),
             "the prompt in the screen reader's rows",
         )
+
+
+def keyboard(driver):
+    """Key presses sent to whichever element has the focus, as a keyboard
+    types them: no element is named or focused by the driver."""
+    return ActionChains(driver)
+
+
+class TypedTextTest(PageTest):
+    """Text that reaches the page with no key press the widget takes:
+    dictation and input methods insert it, phone keyboards send a key press
+    of code 229 and then the text."""
+
+    def insert_text(self, text):
+        self.driver.execute_cdp_cmd("Input.insertText", {"text": text})
+
+    def key_229(self, event_type):
+        self.driver.execute_cdp_cmd(
+            "Input.dispatchKeyEvent",
+            {"type": event_type, "key": "Unidentified", "windowsVirtualKeyCode": 229, "nativeVirtualKeyCode": 229},
+        )
+
+    def test_inserted_text_and_a_phone_keyboards_text_are_typed(self):
+        self.type("1")
+        self.wait_for_rows([TITLE, "", MENU + "1"])
+        self.insert_text("5")
+        self.wait_for_rows([TITLE, "", MENU + "15"])
+        self.key_229("rawKeyDown")
+        self.insert_text("7")
+        self.key_229("keyUp")
+        self.wait_for_rows([TITLE, "", MENU + "157"])
+        # A key typed afterwards arrives once: no key press is sent twice.
+        self.type("2")
+        self.wait_for_rows([TITLE, "", MENU + "1572"])
+        # A phone keyboard's erase key, and its Enter.
+        self.key_229("rawKeyDown")
+        self.driver.execute_script("document.execCommand('delete')")
+        self.key_229("keyUp")
+        self.wait_for_rows([TITLE, "", MENU + "157"])
+        self.assertTrue(self.driver.execute_script("return window.cubrix.terminal().options.screenReaderMode"))
+
+    def test_the_house_sign_is_ignored_as_other_characters_outside_ascii(self):
+        # The code page shows code 127 as the house sign; typed, it is no key.
+        self.type("1")
+        self.driver.execute_script("window.cubrix.terminal().paste('\u2302')")
+        self.insert_text("\u2302")
+        self.type("\u20ac2")
+        self.wait_for_rows([TITLE, "", MENU + "12"])
+        self.wait_for_cursor(len(MENU) + 3, 3)
+
+
+class KeyboardFocusTest(PageTest):
+    def focused(self):
+        return self.driver.execute_script(
+            "const e = document.activeElement;"
+            "return e.classList.contains('xterm-helper-textarea') ? 'screen' : e.id"
+        )
+
+    def test_tab_leaves_the_screen_for_the_sound_toggle_and_comes_back(self):
+        self.assertEqual(self.focused(), "screen")
+        keyboard(self.driver).send_keys(Keys.TAB).perform()
+        self.assertEqual(self.focused(), "mute")
+        keyboard(self.driver).send_keys(Keys.SPACE).perform()
+        mute = self.driver.find_element(By.ID, "mute")
+        self.wait_until(lambda: mute.get_attribute("aria-pressed") == "true", "the sound switched off")
+        self.assertEqual(mute.text, "Sound: off")
+        keyboard(self.driver).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
+        self.assertEqual(self.focused(), "screen")
+        keyboard(self.driver).send_keys("5").perform()
+        self.wait_for_rows([TITLE, "", MENU + "5"])
+        # Tab reached the program as no key.
+        keyboard(self.driver).send_keys("\n").perform()
+        self.wait_for_rows([TITLE, "", MENU + "5", "", trimmed(MENU)])
+
+    def test_the_page_says_that_tab_leaves_the_screen(self):
+        self.assertIn("Tab and Shift-Tab move out of the screen", self.driver.find_element(By.ID, "hint").text)
+
+    def test_at_the_end_the_focus_is_on_run_again_and_enter_starts_a_new_run(self):
+        keyboard(self.driver).send_keys("4\n").perform()
+        self.wait_for_rows([TITLE, "", MENU + "4", "", FAREWELL, QUIT])
+        # The Enter that ends the run does not press "Run again" as well.
+        keyboard(self.driver).send_keys("\n").perform()
+        self.wait_for_status("cubrix ended with status 0")
+        self.wait_until(lambda: self.focused() == "run-again", "the focus on Run again")
+        time.sleep(0.3)
+        self.assertEqual(self.status(), "cubrix ended with status 0")
+        keyboard(self.driver).send_keys("\n").perform()
+        self.wait_for_rows([TITLE, "", trimmed(MENU)])
+        self.assertEqual(self.status(), "")
+        self.assertEqual(self.focused(), "screen")
+        keyboard(self.driver).send_keys("2").perform()
+        self.wait_for_rows([TITLE, "", MENU + "2"])
+
+
+class AltKeyTest(PageTest):
+    def test_a_key_with_alt_held_is_ignored_whole(self):
+        combinations = {"Alt-a": "a", "Alt-1": "1", "Alt-Enter": Keys.ENTER, "Alt-Backspace": Keys.BACKSPACE}
+        for name, key in combinations.items():
+            with self.subTest(name):
+                self.driver.get(URL)
+                self.wait_for_rows([TITLE, "", trimmed(MENU)])
+                self.type("1", Keys.ALT + key + Keys.NULL, "2")
+                self.wait_until(lambda: self.shown_rows()[-1].endswith("2"), "the 2 typed after it")
+                time.sleep(0.2)
+                self.assertEqual(self.shown_rows(), [TITLE, "", MENU + "12"])
+                self.assertEqual(self.cursor(), (len(MENU) + 3, 3))
+                self.assertEqual(self.audio_log(), [])
+
+
+class ViewportTest(PageTest):
+    """The page in Chromium's device emulation, at the sizes of a laptop and
+    of a phone; the measures are those of what shows in the viewport."""
+
+    MEASURES = """
+    const box = (element) => {
+      if (element === null) { return {shown: false}; }
+      const r = element.getBoundingClientRect();
+      return {left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height,
+              shown: r.width > 0 && r.height > 0 && getComputedStyle(element).visibility !== 'hidden'};
+    };
+    const keys = [...document.querySelectorAll('#keys button')].map(box);
+    return {width: window.innerWidth, height: window.innerHeight,
+            scrollWidth: document.documentElement.scrollWidth, scrollHeight: document.documentElement.scrollHeight,
+            screen: box(document.querySelector('.xterm-screen')), keys: keys,
+            status: box(document.getElementById('status')), runAgain: box(document.getElementById('run-again')),
+            mute: box(document.getElementById('mute')), turnHint: box(document.getElementById('turn-hint'))};
+    """
+
+    def tearDown(self):
+        self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+        super().tearDown()
+
+    def load_at(self, width, height, phone):
+        self.driver.execute_cdp_cmd(
+            "Emulation.setDeviceMetricsOverride",
+            {"width": width, "height": height, "deviceScaleFactor": 3 if phone else 1, "mobile": phone},
+        )
+        self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": phone})
+        self.driver.get(URL)
+        self.wait_for_rows([TITLE, "", trimmed(MENU)])
+
+    def measures(self):
+        return self.driver.execute_script(self.MEASURES)
+
+    def assert_in_view(self, m, what):
+        box = m[what] if isinstance(what, str) else what
+        self.assertTrue(box["shown"], "%s is not shown" % (what,))
+        self.assertGreaterEqual(box["left"], 0, what)
+        self.assertGreaterEqual(box["top"], 0, what)
+        self.assertLessEqual(box["right"], m["width"], what)
+        self.assertLessEqual(box["bottom"], m["height"], what)
+
+    def assert_nothing_scrolls(self, m):
+        self.assertLessEqual(m["scrollHeight"], m["height"], "the page scrolls down")
+        self.assertLessEqual(m["scrollWidth"], m["width"], "the page scrolls sideways")
+
+    def end_the_run(self):
+        self.type(CTRL_C)
+        self.wait_until(lambda: self.shown_rows()[-1:] == [NOTICE], "the notice")
+        self.type("x")
+        self.wait_for_status("cubrix ended with status 1")
+
+    def test_a_phone_held_sideways_shows_80_columns_across_with_every_row_and_the_keys(self):
+        self.load_at(844, 390, phone=True)
+        m = self.measures()
+        self.assertGreaterEqual(m["screen"]["width"] / 80, 9.5, "the cells are too narrow to read")
+        self.assert_in_view(m, "screen")
+        for key in m["keys"]:
+            self.assert_in_view(m, key)
+        self.assert_in_view(m, "mute")
+        self.assertFalse(m["turnHint"]["shown"])
+        self.assert_nothing_scrolls(m)
+        self.end_the_run()
+        m = self.measures()
+        self.assert_in_view(m, "status")
+        self.assert_in_view(m, "runAgain")
+        self.assert_in_view(m, "screen")
+        self.assert_nothing_scrolls(m)
+        self.screenshot("phone-sideways.png")
+
+    def test_a_phone_held_upright_fills_the_width_and_says_to_turn_it(self):
+        self.load_at(390, 844, phone=True)
+        m = self.measures()
+        self.assertTrue(m["turnHint"]["shown"])
+        self.assertIn("Turn the phone for a larger screen", self.driver.find_element(By.ID, "turn-hint").text)
+        self.assertGreaterEqual(m["screen"]["width"], 0.95 * m["width"])
+        self.assert_in_view(m, "screen")
+        self.assert_nothing_scrolls(m)
+
+    def test_at_laptop_sizes_nothing_needs_scrolling_at_any_point_of_a_run(self):
+        for width, height in ((1280, 800), (1366, 768)):
+            with self.subTest(size="%dx%d" % (width, height)):
+                self.load_at(width, height, phone=False)
+                self.assert_nothing_scrolls(self.measures())
+                # A screen full of rows, scrolling on the widget's bottom row.
+                self.type("5\n" * 14)
+                self.wait_until(lambda: self.shown_rows()[-1:] == [trimmed(MENU)] and len(self.shown_rows()) == 25,
+                                "a full screen")
+                m = self.measures()
+                self.assert_in_view(m, "screen")
+                self.assert_nothing_scrolls(m)
+                self.end_the_run()
+                m = self.measures()
+                for part in ("screen", "status", "runAgain", "mute"):
+                    self.assert_in_view(m, part)
+                self.assert_nothing_scrolls(m)
+
+
+    def test_after_a_resize_the_font_settles_before_the_next_frame(self):
+        self.load_at(1280, 800, phone=False)
+        # The font's size at each frame, from before the resize on.
+        self.driver.execute_script(
+            """
+            const sizes = [];
+            window.cubrixFontSizes = sizes;
+            function frame() {
+              sizes.push(window.cubrix.terminal().options.fontSize);
+              if (sizes.length < 60) { requestAnimationFrame(frame); }
+            }
+            requestAnimationFrame(frame);
+            """
+        )
+        self.driver.execute_cdp_cmd(
+            "Emulation.setDeviceMetricsOverride", {"width": 900, "height": 600, "deviceScaleFactor": 1, "mobile": False}
+        )
+        self.wait_until(lambda: len(self.driver.execute_script("return window.cubrixFontSizes")) == 60, "60 frames")
+        sizes = self.driver.execute_script("return window.cubrixFontSizes")
+        changes = [later for earlier, later in zip(sizes, sizes[1:]) if later != earlier]
+        self.assertEqual(len(changes), 1, "the font's size changed over several frames: %r" % sizes)
+        self.assert_in_view(self.measures(), "screen")
+
+
+class RunEndTest(PageTest):
+    CURSOR_CELLS = "return document.querySelectorAll('.xterm-rows .xterm-cursor').length"
+
+    def test_the_finished_screen_ends_its_line_and_shows_no_cursor_nor_live_keys(self):
+        self.assertEqual(self.driver.execute_script(self.CURSOR_CELLS), 1)
+        self.type(CTRL_C)
+        rows = [TITLE, "", MENU + CTRL_C_ECHO, "", NOTICE]
+        self.wait_for_rows(rows)
+        self.type("x")
+        self.wait_for_status("cubrix ended with status 1")
+        # The line end that every other console gives at the end.
+        self.wait_for_cursor(1, len(rows) + 1)
+        self.assertEqual(self.shown_rows(), rows)
+        self.wait_until(lambda: self.driver.execute_script(self.CURSOR_CELLS) == 0, "the cursor hidden")
+        keys = self.driver.execute_script(
+            """
+            const row = document.getElementById('keys');
+            const key = row.querySelector('button');
+            const r = key.getBoundingClientRect();
+            const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+            return {inert: row.inert, opacity: Number(getComputedStyle(row).opacity), hit: hit === key};
+            """
+        )
+        self.assertTrue(keys["inert"])
+        self.assertLess(keys["opacity"], 0.7, "the finished run's keys look live")
+        self.assertFalse(keys["hit"], "a tap still reaches the finished run's keys")
+        # A new run brings them back.
+        self.driver.find_element(By.ID, "run-again").click()
+        self.wait_for_rows([TITLE, "", trimmed(MENU)])
+        self.assertEqual(self.driver.execute_script(self.CURSOR_CELLS), 1)
+        self.assertFalse(self.driver.execute_script("return document.getElementById('keys').inert"))
+
+    def test_the_close_ends_at_the_start_of_a_line_as_before(self):
+        self.type("4\n")
+        self.wait_for_rows([TITLE, "", MENU + "4", "", FAREWELL, QUIT])
+        self.type("x")
+        self.wait_for_status("cubrix ended with status 0")
+        self.assertEqual(self.cursor(), (1, 7))
+
+
+class LargePasteTest(PageTest):
+    def test_a_large_paste_keeps_the_page_responsive_and_loses_nothing(self):
+        cycles = 50000  # "5" and Enter: the menu again, 100,000 characters
+        self.driver.execute_script(
+            """
+            const term = window.cubrix.terminal();
+            const decoder = new TextDecoder();
+            const watch = {prompts: 0, longestFrame: 0, frames: 0, tail: ''};
+            window.cubrixPasteWatch = watch;
+            const write = term.write.bind(term);
+            term.write = (bytes) => {
+              const text = watch.tail + (typeof bytes === 'string' ? bytes : decoder.decode(bytes));
+              watch.prompts += text.split(arguments[0]).length - 1;
+              watch.tail = text.slice(-arguments[0].length + 1);
+              write(bytes);
+            };
+            let last = performance.now();
+            function frame(now) {
+              watch.longestFrame = Math.max(watch.longestFrame, now - last);
+              last = now;
+              watch.frames += 1;
+              if (!watch.done) { requestAnimationFrame(frame); }
+            }
+            requestAnimationFrame(frame);
+            term.paste(arguments[1]);
+            """,
+            MENU.rstrip(" ") + " ",
+            "5\r" * cycles,
+        )
+        self.wait_until(
+            lambda: self.driver.execute_script("return window.cubrixPasteWatch.prompts") >= cycles,
+            "every pasted line's prompt",
+            timeout=60,
+        )
+        watch = self.driver.execute_script("const w = window.cubrixPasteWatch; w.done = true; return w")
+        self.assertEqual(watch["prompts"], cycles)
+        # A page frozen by the paste draws no frame for seconds.
+        self.assertLess(watch["longestFrame"], 1000, watch)
+        self.type("2\n")
+        self.wait_until(lambda: self.shown_rows()[-1:] == [trimmed(FIRST)], "the calculator after the paste")
+
+
+class RunAgainMemoryTest(PageTest):
+    """Runs replaced one after another leave nothing behind. The runs are
+    typed and replaced from the keyboard, so that the driver holds no
+    reference to any run's elements (it would keep them alive itself)."""
+
+    IN_THE_DOCUMENT = """
+    const walker = document.createTreeWalker(document, NodeFilter.SHOW_ALL);
+    let count = 1;
+    while (walker.nextNode()) { count += 1; }
+    return count;
+    """
+
+    def detached(self):
+        """The nodes alive after a collection of garbage that are not in the
+        document, and the event listeners."""
+        time.sleep(0.3)  # the screen reader's rows follow the screen
+        for _ in range(3):
+            self.driver.execute_cdp_cmd("HeapProfiler.collectGarbage", {})
+        counters = self.driver.execute_cdp_cmd("Memory.getDOMCounters", {})
+        return counters["nodes"] - self.driver.execute_script(self.IN_THE_DOCUMENT), counters["jsEventListeners"]
+
+    def run_and_replace(self):
+        keyboard(self.driver).send_keys("4\n").perform()
+        self.wait_until(lambda: self.shown_rows()[-1:] == [QUIT], "the close")
+        keyboard(self.driver).send_keys("x").perform()
+        self.wait_until(
+            lambda: self.driver.execute_script("return document.activeElement.id === 'run-again'"),
+            "the focus on Run again",
+        )
+        keyboard(self.driver).send_keys("\n").perform()
+        self.wait_for_rows([TITLE, "", trimmed(MENU)])
+
+    def test_a_replaced_run_leaves_no_nodes_or_listeners(self):
+        self.run_and_replace()
+        before = self.detached()
+        for _ in range(5):
+            self.run_and_replace()
+        self.assertEqual(self.detached(), before)
+
+    def test_a_replaced_runs_text_area_held_from_outside_keeps_no_listener(self):
+        # Here the driver holds each run's text area, as an assistive tool
+        # may: it keeps the elements, but no listener, nor the run behind it.
+        self.run_and_replace()
+        _, before = self.detached()
+        for _ in range(3):
+            self.type("4\n")
+            self.wait_until(lambda: self.shown_rows()[-1:] == [QUIT], "the close")
+            self.type("x")
+            self.wait_for_status("cubrix ended with status 0")
+            self.driver.find_element(By.ID, "run-again").click()
+            self.wait_for_rows([TITLE, "", trimmed(MENU)])
+        _, after = self.detached()
+        self.assertEqual(after, before)
+
+
+class KeyNameTest(PageTest):
+    def test_each_on_screen_key_is_named_by_its_label_first(self):
+        for button in self.driver.find_elements(By.CSS_SELECTOR, "#keys button"):
+            with self.subTest(button.get_attribute("data-key")):
+                self.assertTrue(button.accessible_name.startswith(button.text), button.accessible_name)
+        names = {b.get_attribute("data-key"): b.accessible_name
+                 for b in self.driver.find_elements(By.CSS_SELECTOR, "#keys button")}
+        self.assertEqual(names["Backspace"], "\u232b Backspace")
+        self.assertEqual(names["Left"], "\u2190 Left")
 
 
 if __name__ == "__main__":

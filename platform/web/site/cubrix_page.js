@@ -10,6 +10,8 @@
   const statusElement = document.getElementById('status');
   const runAgainButton = document.getElementById('run-again');
   const muteButton = document.getElementById('mute');
+  const mainElement = document.querySelector('main');
+  const screenArea = document.getElementById('screen-area');
 
   // The screen is 80 x 25 unless the page's address asks for another size
   // (?columns=C&rows=R), as a page that embeds cubrix may.
@@ -169,12 +171,117 @@
   // The font's size as last fitted to the window, for the next run's widget.
   let fontSize = 16;
 
+  // The keys held down, so that the focus moves to "Run again" only once
+  // the key that ended a run is up: a button takes Enter on its key press
+  // and Space on its release.
+  const keysHeld = new Set();
+  let whenKeysUp = null;
+  document.addEventListener('keydown', (event) => keysHeld.add(event.code), true);
+  document.addEventListener('keyup', (event) => {
+    keysHeld.delete(event.code);
+    if (keysHeld.size === 0 && whenKeysUp !== null) {
+      const then = whenKeysUp;
+      whenKeysUp = null;
+      setTimeout(then, 0);
+    }
+  }, true);
+  // A key released in another window never reaches the page.
+  window.addEventListener('blur', () => {
+    keysHeld.clear();
+    if (whenKeysUp !== null) {
+      setTimeout(whenKeysUp, 0);
+      whenKeysUp = null;
+    }
+  });
+  function afterKeysUp(then) {
+    whenKeysUp = null;
+    if (keysHeld.size === 0) {
+      then();
+    } else {
+      whenKeysUp = then;
+    }
+  }
+
   function showEnd(status) {
     statusElement.textContent = 'cubrix ended with status ' + status;
     runAgainButton.hidden = false;
+    mainElement.classList.add('finished');
+    keysElement.inert = true;
+    afterKeysUp(() => {
+      const focused = document.activeElement;
+      if (focused === null || focused === document.body || screenElement.contains(focused)) {
+        runAgainButton.focus();
+      }
+    });
   }
 
-  function makeRun() {
+  // A large paste goes to the program in slices, one per task, so that the
+  // page draws and answers between them. A slice never splits an escape
+  // sequence, which a key sends whole, nor a character's two halves.
+  const sliceLength = 512;
+  const longestEscape = 8;
+  function slicesOf(data) {
+    const slices = [];
+    let at = 0;
+    while (data.length - at > sliceLength) {
+      let cut = at + sliceLength;
+      const escape = data.lastIndexOf('\x1b', cut - 1);
+      if (escape > at && cut - escape < longestEscape) {
+        cut = escape;
+      }
+      const unit = data.charCodeAt(cut - 1);
+      if (unit >= 0xd800 && unit <= 0xdbff) {
+        cut -= 1;
+      }
+      slices.push(data.slice(at, cut));
+      at = cut;
+    }
+    slices.push(data.slice(at));
+    return slices;
+  }
+
+  // Typed text that the widget leaves alone in screen-reader mode: text
+  // that phone keyboards insert after a key press of code 229, dictation,
+  // and input methods that insert text. It reaches the widget's text area
+  // with no key press that the widget turned into data, and goes to the
+  // program as the same keys. The key press under way: whether it is
+  // ignored whole, and how many times the widget had sent data before it
+  // began. The widget's own listeners on its text area come between the
+  // two below.
+  const typing = { pressed: false, ignored: false, sentBefore: 0, sent: 0 };
+  screenElement.addEventListener('keydown', () => {
+    typing.pressed = true;
+    typing.ignored = false;
+    typing.sentBefore = typing.sent;
+  }, true);
+  screenElement.addEventListener('keyup', () => {
+    typing.pressed = false;
+    typing.ignored = false;
+  }, true);
+
+  const insertedKeys = {
+    insertText: null,
+    insertLineBreak: '\r',
+    insertParagraph: '\r',
+    deleteContentBackward: '\x7f',
+  };
+  screenElement.addEventListener('input', (event) => {
+    if (!(event.inputType in insertedKeys) || event.isComposing || typing.ignored) {
+      return;
+    }
+    // The widget sent this key press itself.
+    if (typing.pressed && typing.sent > typing.sentBefore) {
+      return;
+    }
+    const data = insertedKeys[event.inputType] === null ? event.data : insertedKeys[event.inputType];
+    if (data) {
+      current.send(data);
+    }
+  });
+
+  // The widget of a run, sending what is typed to send; its key presses as
+  // the page takes them.
+  function makeWidget(send) {
     const term = new Terminal({
       cols: columns,
       rows: rows,
@@ -187,22 +294,49 @@
       theme: { background: '#000000', foreground: '#c0c0c0', cursor: '#c0c0c0' },
     });
     term.open(screenElement);
-    const textarea = screenElement.querySelector('textarea');
-    if (textarea) {
-      textarea.setAttribute('aria-label', 'cubrix keyboard input');
-    }
+    term.textarea.setAttribute('aria-label', 'cubrix keyboard input');
 
-    // The keys as the widget sends them, one chunk per key press or paste,
-    // in UTF-8; the program takes them when it asks.
+    term.onData((data) => {
+      typing.sent += 1;
+      send(data);
+    });
+    const optionTypes = /Mac|iPhone|iPad/.test(navigator.platform);
+    term.attachCustomKeyEventHandler((event) => {
+      if (event.type === 'keyup') {
+        return true;
+      }
+      // The program ignores Tab, so it moves the focus as on any page.
+      if (event.key === 'Tab' && !event.altKey && !event.ctrlKey && !event.metaKey) {
+        return false;
+      }
+      // A key with Alt held is outside the PC's table and ignored whole; the
+      // widget would send Esc and the key. AltGr, and Option where it types
+      // a character, are no Alt.
+      if (event.altKey && !event.getModifierState('AltGraph') && !(optionTypes && event.key.length === 1)) {
+        typing.ignored = true;
+        if (event.key !== 'Alt') {
+          event.preventDefault();
+        }
+        return false;
+      }
+      // The text of a key press of code 229 comes as input.
+      return event.keyCode !== 229;
+    });
+    return term;
+  }
+
+  function makeRun() {
+    const term = makeWidget((data) => send(data));
+    // The keys as the widget sends them, one chunk per key press or paste
+    // slice, in UTF-8; the program takes them when it asks.
     const encoder = new TextEncoder();
     const chunks = [];
+    const slicesLater = [];
+    let sliceTimer = null;
     let chunkWaiter = null;
     let waitedForKey = false;
     let ended = false;
-    function send(data) {
-      if (ended) {
-        return;
-      }
+    function hand(data) {
       chunks.push(encoder.encode(data));
       if (chunkWaiter !== null) {
         const wake = chunkWaiter;
@@ -210,7 +344,30 @@
         wake();
       }
     }
-    term.onData(send);
+    function handNextSlice() {
+      sliceTimer = null;
+      if (ended || slicesLater.length === 0) {
+        return;
+      }
+      hand(slicesLater.shift());
+      if (slicesLater.length > 0) {
+        sliceTimer = setTimeout(handNextSlice, 0);
+      }
+    }
+    function send(data) {
+      if (ended) {
+        return;
+      }
+      // Keys typed during a paste come after it.
+      if (slicesLater.length === 0 && data.length <= sliceLength) {
+        hand(data);
+        return;
+      }
+      slicesLater.push(...slicesOf(data));
+      if (sliceTimer === null) {
+        handNextSlice();
+      }
+    }
 
     const page = {
       columns: () => columns,
@@ -242,6 +399,9 @@
       ended: (status) => {
         ended = true;
         chunks.length = 0;
+        slicesLater.length = 0;
+        // The finished screen shows no cursor.
+        term.write('\x1b[?25l');
         showEnd(status);
       },
     };
@@ -260,6 +420,7 @@
       send: send,
       stop() {
         ended = true;
+        clearTimeout(sliceTimer);
         term.dispose();
         screenElement.classList.remove('pointer-hidden');
       },
@@ -271,10 +432,13 @@
       fontSize = current.term.options.fontSize;
       current.stop();
     }
+    whenKeysUp = null;
     statusElement.textContent = '';
     runAgainButton.hidden = true;
+    mainElement.classList.remove('finished');
+    keysElement.inert = false;
     current = makeRun();
-    fitFont(0);
+    fitScreen();
     current.term.focus();
   }
 
@@ -283,7 +447,8 @@
   screenElement.addEventListener('click', () => current.term.focus());
 
   // --- On-screen keys ------------------------------------------------------
-  // They send what the widget sends for the same keys.
+  // They send what the widget sends for the same keys. They take no focus,
+  // neither by a click nor by Tab: the keyboard has these keys itself.
   const onScreenKeys = [
     ['1', '1'], ['2', '2'], ['3', '3'], ['4', '4'], ['5', '5'],
     ['6', '6'], ['7', '7'], ['8', '8'], ['9', '9'], ['0', '0'],
@@ -298,10 +463,13 @@
   for (const [label, data, name] of onScreenKeys) {
     const button = document.createElement('button');
     button.type = 'button';
+    button.tabIndex = -1;
     button.textContent = label;
-    button.setAttribute('aria-label', name || label);
+    // The name begins with the label that shows.
+    if (name && name !== label) {
+      button.setAttribute('aria-label', label + ' ' + name);
+    }
     button.dataset.key = name || label;
-    // The keyboard's focus stays where it was.
     button.addEventListener('mousedown', (event) => event.preventDefault());
     button.addEventListener('click', () => {
       audio.unlock();
@@ -311,36 +479,66 @@
   }
 
   // --- Size ----------------------------------------------------------------
-  // The font is scaled so that the whole screen fits the window, down to a
-  // phone's width. The widget's cells do not grow quite in step with the
-  // font, so a few rounds settle the size; a size that fits grows only by a
-  // step that counts, so that the rounds end.
+  // The screen takes the room that the page leaves it: the largest font at
+  // which all of it fits, found in a few measures of the widget at once, so
+  // that the size is settled before the next frame. Where the height is
+  // what limits it (a phone held sideways, a wide window), the screen is
+  // stretched across the width as a PC's monitor stretched its 80 columns,
+  // up to cells as wide as 0.8 of their height.
   const fontStep = 0.25;
-  function fitFont(round) {
-    const rendered = screenElement.querySelector('.xterm-screen');
-    if (current === null || rendered === null) {
+  const leastFont = 3;
+  const mostFont = 40;
+  const widestCell = 0.8;
+  function fitScreen() {
+    if (current === null) {
       return;
     }
-    const shown = rendered.getBoundingClientRect();
-    if (shown.width === 0 || shown.height === 0) {
+    const element = current.term.element;
+    const rendered = element.querySelector('.xterm-screen');
+    const style = getComputedStyle(screenElement);
+    const frame = ['borderLeftWidth', 'paddingLeft', 'paddingRight', 'borderRightWidth']
+      .reduce((sum, name) => sum + parseFloat(style[name]), 0);
+    const width = screenArea.clientWidth - frame;
+    const height = screenArea.clientHeight - frame;
+    if (rendered === null || width <= 0 || height <= 0) {
       return;
     }
-    const around = document.querySelector('header').offsetHeight + keysElement.offsetHeight +
-      statusElement.offsetHeight + 48;
-    const width = document.documentElement.clientWidth - 12;
-    const height = Math.max(window.innerHeight - around, 100);
-    const size = current.term.options.fontSize;
-    const scale = Math.min(width / shown.width, height / shown.height);
-    const fitting = Math.max(3, Math.min(Math.floor((size * scale) / fontStep) * fontStep, 40));
-    const tooLarge = scale < 1;
-    if ((tooLarge && fitting < size) || fitting >= size + 2 * fontStep) {
-      current.term.options.fontSize = fitting;
-      if ((round || 0) < 4) {
-        window.requestAnimationFrame(() => fitFont((round || 0) + 1));
+    const options = current.term.options;
+    let fitting = null;
+    let tooLarge = mostFont + fontStep;
+    for (let round = 0; round < 8; ++round) {
+      const size = options.fontSize;
+      const shown = { width: rendered.offsetWidth, height: rendered.offsetHeight };
+      if (shown.width === 0 || shown.height === 0) {
+        return;
       }
+      const scale = Math.min(width / shown.width, height / shown.height);
+      if (scale >= 1) {
+        fitting = Math.max(fitting === null ? 0 : fitting, size);
+      } else {
+        tooLarge = Math.min(tooLarge, size);
+      }
+      let next = Math.floor((size * scale) / fontStep) * fontStep;
+      next = Math.max(leastFont, Math.min(next, tooLarge - fontStep, mostFont));
+      if (fitting !== null) {
+        next = Math.max(next, fitting);
+      }
+      if (next === size) {
+        break;
+      }
+      options.fontSize = next;
     }
+    if (fitting !== null && options.fontSize !== fitting) {
+      options.fontSize = fitting;
+    }
+    const natural = { width: rendered.offsetWidth, height: rendered.offsetHeight };
+    const cellRatio = (natural.width / columns) / (natural.height / rows);
+    const stretch = Math.max(1, Math.min(width / natural.width, widestCell / cellRatio));
+    element.style.width = natural.width + 'px';
+    element.style.transform = stretch > 1 ? 'scaleX(' + stretch + ')' : '';
+    screenElement.style.width = Math.floor(natural.width * stretch) + 'px';
   }
-  window.addEventListener('resize', () => fitFont(0));
+  new ResizeObserver(() => fitScreen()).observe(screenArea);
 
   // For tests and for pages that embed cubrix: the widget of the run.
   window.cubrix = { terminal: () => (current !== null ? current.term : null) };

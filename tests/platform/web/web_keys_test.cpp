@@ -55,7 +55,10 @@ TEST(WebKeys, WidgetDataGivesThePcCodes)
         {"paste of digits and arrows", {"1\x1b[D2"}, "1" + keys::left + "2"},
         {"code page 437 letter", {"\xc3\xa9"}, "\x82"},
         {"box drawing corner", {"\xe2\x94\x98"}, "\xd9"},
-        {"house sign is a character, not the erase key", {"\xe2\x8c\x82"}, "\x7f"},
+        {"house sign is ignored, not code 127",
+         {"1\xe2\x8c\x82"
+          "2"},
+         "12"},
         {"character outside code page 437", {"\xe2\x82\xac"}, ""},
         {"emoji outside code page 437", {"\xf0\x9f\x8e\xb2"}, ""},
         {"esc before a character beyond ascii", {"\x1b\xc3\xa9"}, keys::escape + "\x82"},
