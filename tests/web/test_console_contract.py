@@ -107,6 +107,8 @@ class ConsoleContractTest(unittest.TestCase):
     def run_line(self, line):
         if line.ends_input():
             self.skipTest("a page's keyboard never ends, so no line can end its input")
+        if ("key", "Tab") in line.sent:
+            self.skipTest("on a page Tab moves the focus out of the screen, which the program, ignoring Tab, never misses")
         self.start()
         for kind, text in line.sent:
             if kind == "typed":
