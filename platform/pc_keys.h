@@ -11,7 +11,6 @@ inline constexpr int key_escape = 27;
 
 // The scan codes: the second code of a key that comes as key_extended and
 // then its scan code.
-
 inline constexpr int scan_back_tab = 15;  // Shift-Tab
 inline constexpr int scan_f1 = 59;        // F1 to F10 run on from here
 inline constexpr int scan_f6 = 64;
