@@ -2,8 +2,9 @@
 // delivers them and the line editor reads them by these names.
 #pragma once
 
+// The first code of a key that comes as two: this, then its scan code.
+inline constexpr int key_extended = 0;
 // Keys that come as one code.
-inline constexpr int key_extended = 0;  // the first code of a key that comes as 0 and then its scan code
 inline constexpr int key_ctrl_c = 3;
 inline constexpr int key_backspace = 8;
 inline constexpr int key_enter = 13;
