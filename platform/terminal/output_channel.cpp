@@ -1,10 +1,18 @@
 #include "platform/terminal/output_channel.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <csignal>
+#include <cstring>
+#include <memory>
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/terminal/terminal_mode.h"
 
 namespace {
 
@@ -12,24 +20,104 @@ namespace {
 // is written out anyway.
 constexpr std::size_t flush_threshold = std::size_t{64} * 1024;
 
+// What the output is decides how a signal handler writes to it without
+// waiting.
+enum class Sink : unsigned char { regular_file, socket, pipe, device };
+
+// What one write takes without blocking once poll has said the output can
+// be written: a pipe PIPE_BUF bytes; a terminal a little less than its room,
+// which comes in blocks of 256 bytes, with line ends that may take two.
+constexpr std::size_t pipe_chunk = PIPE_BUF;
+constexpr std::size_t device_chunk = 128;
+
 int output_fd = 1;
+Sink sink = Sink::device;
 void (*lost)() = nullptr;
 void (*before_write)() = nullptr;
-std::string waiting;
-volatile std::sig_atomic_t changing = 0;
+
+// What the program is adding; a signal handler never reads it.
+std::string adding;
+
+// The waiting bytes, as a signal handler may read them at any moment:
+// [0, whole) are released, [0, sent) written out. A bigger store replaces
+// the old one whole, and is published before the old one is freed.
+std::unique_ptr<char[]> store;
+std::size_t store_capacity = 0;
+std::atomic<const char*> store_bytes{nullptr};
+std::atomic<std::size_t> whole{0};
+std::atomic<std::size_t> sent{0};
+// A write from `sent` on is under way: a handler cannot tell how much of it
+// went out.
+std::atomic<bool> writing{false};
+static_assert(std::atomic<std::size_t>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
+              std::atomic<const char*>::is_always_lock_free);
+
+Sink sink_of(int fd)
+{
+    struct stat info {};
+    if (fstat(fd, &info) != 0) {
+        return Sink::device;
+    }
+    if (S_ISREG(info.st_mode)) {
+        return Sink::regular_file;
+    }
+    if (S_ISSOCK(info.st_mode)) {
+        return Sink::socket;
+    }
+    return S_ISFIFO(info.st_mode) ? Sink::pipe : Sink::device;
+}
+
+void make_room(std::size_t needed)
+{
+    if (needed <= store_capacity) {
+        return;
+    }
+    const std::size_t capacity = std::max({needed, 2 * store_capacity, flush_threshold + 4096});
+    auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
+    if (store != nullptr) {
+        std::memcpy(bigger.get(), store.get(), whole.load());
+    }
+    store_bytes.store(bigger.get());
+    store.swap(bigger);
+    store_capacity = capacity;
+}
+
+// One write from `sent` on, counted so that a signal handler knows what
+// went out. A regular file's write does not wait, so it runs with the
+// signals held off; any other is marked as under way.
+ssize_t write_counted(std::size_t count)
+{
+    const char* from = store.get() + sent.load();
+    if (sink == Sink::regular_file) {
+        sigset_t all;
+        sigset_t before;
+        sigfillset(&all);
+        sigprocmask(SIG_BLOCK, &all, &before);
+        const ssize_t done = write(output_fd, from, count);
+        const int error = errno;
+        if (done > 0) {
+            sent += static_cast<std::size_t>(done);
+        }
+        sigprocmask(SIG_SETMASK, &before, nullptr);
+        errno = error;
+        return done;
+    }
+    writing = true;
+    const ssize_t done = write(output_fd, from, count);
+    if (done > 0) {
+        sent += static_cast<std::size_t>(done);
+    }
+    writing = false;
+    return done;
+}
 
 // False when the output is gone: a closed pipe whose SIGPIPE is ignored,
 // a full disk, a hung-up terminal.
-bool write_out(const char* bytes, std::size_t count)
+bool write_out()
 {
-    while (count > 0) {
-        ssize_t done = write(output_fd, bytes, count);
-        if (done > 0) {
-            bytes += done;
-            count -= static_cast<std::size_t>(done);
-            continue;
-        }
-        if (done < 0 && errno == EINTR) {
+    for (std::size_t left = whole - sent; left > 0; left = whole - sent) {
+        const ssize_t done = write_counted(left);
+        if (done > 0 || (done < 0 && errno == EINTR)) {
             continue;
         }
         if (done < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -43,13 +131,41 @@ bool write_out(const char* bytes, std::size_t count)
     return true;
 }
 
+// One write that does not wait, of at most count bytes; 0 when the output
+// takes nothing now. Async-signal-safe.
+ssize_t write_without_waiting(const char* bytes, std::size_t count)
+{
+    if (sink == Sink::regular_file) {
+        return write(output_fd, bytes, count);
+    }
+    if (sink == Sink::socket) {
+        return send(output_fd, bytes, count, MSG_DONTWAIT | MSG_NOSIGNAL);
+    }
+    pollfd ready{output_fd, POLLOUT, 0};
+    if (poll(&ready, 1, 0) != 1 || (ready.revents & POLLOUT) == 0) {
+        return 0;
+    }
+    std::size_t chunk = std::min(count, sink == Sink::pipe ? pipe_chunk : device_chunk);
+    // Where the output may stop taking, it stops behind a row.
+    if (chunk < count) {
+        std::size_t row_end = chunk;
+        while (row_end > 0 && bytes[row_end - 1] != '\n') {
+            --row_end;
+        }
+        chunk = row_end > 0 ? row_end : chunk;
+    }
+    return write(output_fd, bytes, chunk);
+}
+
 }  // namespace
 
 void output_open(int fd, void (*on_lost)())
 {
     output_fd = fd;
+    sink = sink_of(fd);
     lost = on_lost;
-    waiting.reserve(4096);
+    adding.reserve(4096);
+    make_room(flush_threshold);
 }
 
 void output_before_write(void (*hook)())
@@ -59,34 +175,35 @@ void output_before_write(void (*hook)())
 
 std::string& output_hold()
 {
-    changing = 1;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    return waiting;
+    return adding;
 }
 
 void output_release()
 {
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    changing = 0;
-    if (waiting.size() >= flush_threshold) {
+    if (!adding.empty()) {
+        const std::size_t end = whole;
+        make_room(end + adding.size());
+        std::memcpy(store.get() + end, adding.data(), adding.size());
+        whole = end + adding.size();
+        adding.clear();
+    }
+    if (whole >= flush_threshold) {
         output_flush();
     }
 }
 
 void output_flush()
 {
-    if (waiting.empty()) {
+    if (whole == 0) {
         return;
     }
     if (before_write != nullptr) {
         before_write();
     }
-    changing = 1;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    const bool written = write_out(waiting.data(), waiting.size());
-    waiting.clear();
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    changing = 0;
+    const bool written = write_out();
+    // In this order, so that a handler between the two finds nothing to write.
+    whole = 0;
+    sent = 0;
     if (!written && lost != nullptr) {
         lost();
     }
@@ -94,12 +211,24 @@ void output_flush()
 
 void output_flush_from_signal()
 {
-    if (changing || waiting.empty()) {
+    // A job in the background writes nothing on its terminal.
+    if (writing || !terminal_mode_owns(output_fd)) {
         return;
     }
-    int saved_errno = errno;
-    changing = 1;
-    write_out(waiting.data(), waiting.size());
-    waiting.clear();
+    const int saved_errno = errno;
+    const char* bytes = store_bytes.load();
+    std::size_t from = sent;
+    const std::size_t to = whole;
+    while (from < to) {
+        const ssize_t done = write_without_waiting(bytes + from, to - from);
+        if (done < 0 && errno == EINTR) {
+            continue;
+        }
+        if (done <= 0) {
+            break;
+        }
+        from += static_cast<std::size_t>(done);
+    }
+    sent = from;
     errno = saved_errno;
 }

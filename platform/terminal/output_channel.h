@@ -11,12 +11,15 @@ void output_open(int fd, void (*on_lost)());
 // handler; it may block, or end the process.
 void output_before_write(void (*hook)());
 
-// The bytes waiting to be written. Append only between output_hold() and
-// output_release(), so that a signal handler never reads it half changed.
+// Bytes are appended to the string between output_hold() and
+// output_release(); they join the waiting bytes whole at the release, so
+// that a signal handler never sees half of what is being added.
 std::string& output_hold();
 void output_release();
 
 // Writes out everything waiting. A broken output drops it and calls on_lost.
 void output_flush();
-// The same from a signal handler, unless the buffer is being changed.
+// The same from a signal handler, which must not wait: writes what the
+// output takes at once of the bytes released and not written yet, and
+// nothing while a write of them is under way.
 void output_flush_from_signal();

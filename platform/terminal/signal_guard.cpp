@@ -62,11 +62,13 @@ const sigset_t& ending_set()
     return set;
 }
 
-// The terminal first: writing out what waits may block on a full pipe.
+// Nothing here waits for the output: a reader that has stopped, a full
+// pipe or a stalled terminal takes what it can at once, and the process
+// dies of the signal all the same.
 void give_back(bool flush)
 {
     key_input_give_back();
-    terminal_mode_give_back();
+    terminal_mode_give_back_from_signal();
     if (flush) {
         output_flush_from_signal();
     }
@@ -88,9 +90,8 @@ void give_back(bool flush)
 
 void on_ending(int signal_number)
 {
-    // A broken pipe has nowhere to write to; a job in the background
-    // writes nothing on the shell's terminal.
-    give_back(signal_number != SIGPIPE && terminal_mode_in_foreground());
+    // A broken pipe has nowhere to write to.
+    give_back(signal_number != SIGPIPE);
     die_of(signal_number);
 }
 
@@ -143,8 +144,11 @@ void install(int signal_number, void (*handler)(int), bool keep_ignored)
     struct sigaction action {};
     action.sa_handler = handler;
     // No other ending signal may cut into the handler, nor a broken pipe
-    // while it writes the output out.
+    // while it writes the output out; and no touch of the terminal from the
+    // background may stop the process inside a handler, with the ending
+    // signals held off.
     action.sa_mask = ending_set();
+    sigaddset(&action.sa_mask, SIGTTOU);
     // The C library and valgrind refuse the numbers they keep for
     // themselves; those stay as they are.
     struct sigaction before {};

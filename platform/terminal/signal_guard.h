@@ -1,8 +1,9 @@
 // The signals that would end, stop or disturb the process. Every way out
-// gives the console back first: the output still waiting is written (by a
-// job in the foreground), a file's offset set back, the terminal restored;
-// then the process dies of the signal as shells expect. A signal that was ignored at start stays
-// ignored.
+// gives the console back first, without waiting on anything: a file's
+// offset set back, the terminal restored and the whole rows still waiting
+// written as far as the output takes them at once (by a job in the
+// foreground only); then the process dies of the signal as shells expect.
+// A signal that was ignored at start stays ignored.
 #pragma once
 
 // Holds back the ending signals while the terminal is being set up, so that

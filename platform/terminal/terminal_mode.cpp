@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -20,15 +21,6 @@ volatile std::sig_atomic_t in_foreground = 1;
 int restore_output = -1;
 char restore_bytes[64];
 volatile std::sig_atomic_t restore_length = 0;
-
-// The terminal's settings are this process's to change while its group is
-// the foreground group, and always on a terminal that is not the
-// controlling one, where no job control applies. Async-signal-safe.
-bool owns_terminal(int fd)
-{
-    const pid_t foreground = tcgetpgrp(fd);
-    return foreground < 0 || foreground == getpgrp();
-}
 
 // Nothing would stop the group for touching the terminal from the
 // background: the kernel lets the call through instead.
@@ -52,8 +44,14 @@ bool apply(const termios& settings)
     return true;
 }
 
-void write_all(int fd, const char* bytes, std::size_t count)
+// From a signal handler nothing waits: the bytes go only if the terminal
+// takes them now, which it does for a few once poll says so.
+void write_all(int fd, const char* bytes, std::size_t count, bool from_signal)
 {
+    pollfd ready{fd, POLLOUT, 0};
+    if (from_signal && (poll(&ready, 1, 0) != 1 || (ready.revents & POLLOUT) == 0)) {
+        return;
+    }
     while (count > 0) {
         ssize_t done = write(fd, bytes, count);
         if (done < 0 && errno == EINTR) {
@@ -72,7 +70,7 @@ void write_all(int fd, const char* bytes, std::size_t count)
 bool terminal_mode_wait_for_foreground(int keyboard_fd)
 {
     for (;;) {
-        in_foreground = owns_terminal(keyboard_fd);
+        in_foreground = terminal_mode_owns(keyboard_fd);
         if (in_foreground) {
             return true;
         }
@@ -90,7 +88,7 @@ bool terminal_mode_wait_for_foreground(int keyboard_fd)
             return false;
         }
         // Let through while still in the background: nothing stops it.
-        if (through && !owns_terminal(keyboard_fd)) {
+        if (through && !terminal_mode_owns(keyboard_fd)) {
             return false;
         }
     }
@@ -99,6 +97,15 @@ bool terminal_mode_wait_for_foreground(int keyboard_fd)
 bool terminal_mode_in_foreground()
 {
     return in_foreground != 0;
+}
+
+// The terminal's settings are this process's to change while its group is
+// the foreground group, and always on a terminal that is not the
+// controlling one, where no job control applies.
+bool terminal_mode_owns(int fd)
+{
+    const pid_t foreground = tcgetpgrp(fd);
+    return foreground < 0 || foreground == getpgrp();
 }
 
 bool terminal_mode_enter(int keyboard_fd)
@@ -142,44 +149,57 @@ void terminal_mode_add_restore_bytes(int output_fd, const char* bytes)
     restore_length = static_cast<std::sig_atomic_t>(length + more);
 }
 
-void terminal_mode_restore()
+namespace {
+
+void restore(bool from_signal)
 {
     int saved_errno = errno;
-    if (restore_output >= 0) {
-        write_all(restore_output, restore_bytes, static_cast<std::size_t>(restore_length));
-    }
+    // SIGTTOU must not stop a process on its way out here (what it may
+    // touch is asked first); and a stop or a continue must not put raw mode
+    // back between the change and its note.
+    sigset_t held;
+    sigset_t before;
+    sigemptyset(&held);
+    sigaddset(&held, SIGTTOU);
+    sigaddset(&held, SIGTSTP);
+    sigaddset(&held, SIGCONT);
+    sigprocmask(SIG_BLOCK, &held, &before);
     // A shell that took the terminal back when the job stopped has its own
-    // settings there now.
-    if (raw_applied && owns_terminal(keyboard)) {
-        // SIGTTOU must not stop a process on its way out here; and a stop or
-        // a continue must not put raw mode back between the change and its
-        // note.
-        sigset_t held;
-        sigset_t before;
-        sigemptyset(&held);
-        sigaddset(&held, SIGTTOU);
-        sigaddset(&held, SIGTSTP);
-        sigaddset(&held, SIGCONT);
-        sigprocmask(SIG_BLOCK, &held, &before);
-        if (apply(saved_settings)) {
-            raw_applied = 0;
-        }
-        sigprocmask(SIG_SETMASK, &before, nullptr);
+    // settings and its own screen there now.
+    if (restore_output >= 0 && terminal_mode_owns(restore_output)) {
+        write_all(restore_output, restore_bytes, static_cast<std::size_t>(restore_length), from_signal);
     }
+    if (raw_applied && terminal_mode_owns(keyboard) && apply(saved_settings)) {
+        raw_applied = 0;
+    }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     errno = saved_errno;
+}
+
+}  // namespace
+
+void terminal_mode_restore()
+{
+    restore(true);
 }
 
 void terminal_mode_give_back()
 {
     given_back = 1;
-    terminal_mode_restore();
+    restore(false);
+}
+
+void terminal_mode_give_back_from_signal()
+{
+    given_back = 1;
+    restore(true);
 }
 
 void terminal_mode_reapply()
 {
     int saved_errno = errno;
     if (keyboard >= 0) {
-        in_foreground = owns_terminal(keyboard);
+        in_foreground = terminal_mode_owns(keyboard);
         if (in_foreground && !given_back && apply(raw_settings)) {
             raw_applied = 1;
         }

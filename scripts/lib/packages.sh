@@ -12,7 +12,14 @@ bench_packages="$build_packages gcc libc6-dev libbenchmark-dev bc"
 # drive Debian's Chromium with Debian's Python.
 web_packages="$build_packages emscripten python3"
 command -v npm >/dev/null 2>&1 || web_packages="$web_packages npm"
-web_test_packages="$web_packages chromium chromium-driver python3-selenium"
+# Its tests drive three engines: Chromium through chromedriver, Firefox
+# through puppeteer-core (npm, tests/web/package-lock.json), WebKit's
+# MiniBrowser under Xvfb through WebKitWebDriver; they play into a sound
+# server of their own and record it.
+web_test_packages="$web_packages chromium chromium-driver python3-selenium firefox-esr webkit2gtk-driver xvfb"
+# The sound server without what it recommends (a session bus, logind, rtkit):
+# the tests start it themselves.
+web_sound_packages="pulseaudio pulseaudio-utils"
 lint_packages="$test_packages clang clang-format clang-tidy libbenchmark-dev g++-mingw-w64-x86-64-posix"
 
 # clang_runtime_package: the package of the sanitizer and libFuzzer runtimes
@@ -27,9 +34,15 @@ clang_runtime_package() {
   fi
 }
 
-# require_packages WHO PACKAGE...: installs the missing packages as root;
-# otherwise prints the exact apt-get line and exits.
+# require_packages [--lean] WHO PACKAGE...: installs the missing packages as
+# root (with --lean, without the packages they only recommend); otherwise
+# prints the exact apt-get line and exits.
 require_packages() {
+  lean=""
+  if [ "$1" = --lean ]; then
+    lean=" --no-install-recommends"
+    shift
+  fi
   who=$1
   shift
   missing=""
@@ -41,10 +54,10 @@ require_packages() {
   [ -n "$missing" ] || return 0
   if [ "$(id -u)" -eq 0 ]; then
     apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing
+    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -qq$lean $missing
   else
     echo "Missing for $who:$missing. Install them with:" >&2
-    echo "  sudo apt-get install -y$missing" >&2
+    echo "  sudo apt-get install -y$lean$missing" >&2
     exit 1
   fi
 }

@@ -1,6 +1,7 @@
 // The real cubrix binary as a job of a shell with job control: it sets raw
 // mode, asks the cursor position and writes only while it is the
 // terminal's foreground job.
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <memory>
@@ -68,14 +69,19 @@ protected:
     }
 
     // Starts the shell, which starts cubrix as its job.
-    void start(const std::vector<std::string>& options)
+    void start(const std::vector<std::string>& options, const std::string& lang = "C.UTF-8")
     {
         std::vector<std::string> arguments{commands_path(), reports_path()};
         arguments.insert(arguments.end(), options.begin(), options.end());
         arguments.insert(arguments.end(), {"--", CUBRIX_PATH});
-        shell = std::make_unique<PtySession>(JOB_SHELL_PATH, arguments, PtySession::Options{});
+        PtySession::Options terminal;
+        terminal.lang = lang;
+        shell = std::make_unique<PtySession>(JOB_SHELL_PATH, arguments, terminal);
         ASSERT_TRUE(shell->started());
         editing = line_editing_settings(shell->initial_termios());
+        if (std::find(options.begin(), options.end(), "--tostop") != options.end()) {
+            editing.c_lflag |= TOSTOP;
+        }
         const std::string first = next_report();
         ASSERT_TRUE(first.starts_with("started ")) << first;
         job = std::stoi(first.substr(8));
@@ -85,9 +91,9 @@ protected:
     // menu prompt waiting for a key: the start's cursor answer is read by
     // then, and the job is blocked reading the next key, where a stop finds
     // it when a person is at the keyboard.
-    void start_waiting_at_the_menu(const std::vector<std::string>& options = {})
+    void start_waiting_at_the_menu(const std::vector<std::string>& options = {}, const std::string& lang = "C.UTF-8")
     {
-        ASSERT_NO_FATAL_FAILURE(start(options));
+        ASSERT_NO_FATAL_FAILURE(start(options, lang));
         ASSERT_NO_FATAL_FAILURE(expect_menu_in_raw_mode(3));
         shell->send("3\r");
         ASSERT_NO_FATAL_FAILURE(expect_menu_in_raw_mode(second_menu_row));
@@ -363,6 +369,47 @@ TEST_F(JobTest, AfterAStopAndFgTheLineIsEditedWhereTheCursorNowStands)
     EXPECT_EQ(next_change(), "exited 0");
     ASSERT_TRUE(shell->wait_exit());
 }
+
+// Stopped by Ctrl-Z's signal from outside after the pointer was drawn in
+// the terminal's line-drawing set, continued in the background and then
+// killed, it dies at once: the glyph set was given back as it stopped, and
+// nothing more goes to the terminal, which is the shell's. With tostop set
+// a write there from the background would stop it inside its handler, the
+// ending signals held off; without, the write would reach the shell's
+// screen.
+class KilledInTheBackgroundTest : public JobTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(KilledInTheBackgroundTest, ItDiesAtOnceAndWritesNothing)
+{
+    const bool tostop = GetParam();
+    ASSERT_NO_FATAL_FAILURE(
+        start_waiting_at_the_menu(tostop ? std::vector<std::string>{"--tostop"} : std::vector<std::string>{}, "C"));
+    shell->send("12x\r");
+    ASSERT_TRUE(shell->wait_until([&] {
+        return shell->line(second_menu_row + 1).ends_with("[Invalid character]──┘") &&
+               shell->line(second_menu_row + 3) == menu_row && process_blocked_in(job, SYS_read);
+    })) << shell->screen();
+    ASSERT_NE(shell->output().find("\x1b(0"), std::string::npos) << "the pointer was not drawn in line-drawing glyphs";
+
+    command("tstp");
+    ASSERT_EQ(next_change(), "stopped STOP");
+    ASSERT_TRUE(shell->wait_until([&] { return shell->output().ends_with("\x1b(B"); })) << "glyph set not given back";
+    const auto written = shell->output().size();
+    expect_the_shells_settings();
+
+    command("bg");
+    EXPECT_EQ(next_change(), "stopped TTOU");
+    command("term");
+    EXPECT_EQ(next_change(), "killed TERM");
+    auto status = shell->wait_exit();
+    ASSERT_TRUE(status);
+    shell->pump_for(100ms);
+    EXPECT_EQ(shell->output().substr(written), "");
+    expect_the_shells_settings();
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, KilledInTheBackgroundTest, ::testing::Bool(),
+                         [](const auto& p) { return std::string(p.param ? "WithTostop" : "WithoutTostop"); });
 
 // Where nothing stops it for touching the terminal from the background, it
 // cannot wait for the foreground: it says so and ends, leaving the

@@ -26,6 +26,7 @@ struct Arguments {
     std::string reports;
     bool background = false;
     bool keep_settings = false;
+    bool tostop = false;
     TtouAtStart ttou = TtouAtStart::default_action;
     std::vector<char*> program;  // with its arguments, null-terminated
 };
@@ -42,6 +43,8 @@ bool parse(int argc, char** argv, Arguments& arguments)
         const std::string_view option(argv[at]);
         if (option == "--background") {
             arguments.background = true;
+        } else if (option == "--tostop") {
+            arguments.tostop = true;
         } else if (option == "--ttou=ignore") {
             arguments.ttou = TtouAtStart::ignored;
         } else if (option == "--ttou=block") {
@@ -116,9 +119,8 @@ int main(int argc, char** argv)
 {
     Arguments arguments;
     if (!parse(argc, argv, arguments)) {
-        std::fprintf(
-            stderr,
-            "usage: job_shell COMMANDS REPORTS [--background] [--ttou=ignore|block] [--keep-settings] -- PROGRAM...\n");
+        std::fprintf(stderr, "usage: job_shell COMMANDS REPORTS [--background] [--tostop] [--ttou=ignore|block] "
+                             "[--keep-settings] -- PROGRAM...\n");
         return 2;
     }
     // An interactive shell is never stopped by its own terminal.
@@ -142,6 +144,10 @@ int main(int argc, char** argv)
     }
     termios own{};
     tcgetattr(terminal, &own);
+    if (arguments.tostop) {
+        own.c_lflag |= TOSTOP;
+        tcsetattr(terminal, TCSANOW, &own);
+    }
     const termios editing = line_editing_settings(own);
     // Back at its prompt at once, for a job left in the background.
     if (arguments.background) {
@@ -214,6 +220,8 @@ int main(int argc, char** argv)
                 kill(-job, SIGCONT);
             } else if (command == "stop") {
                 kill(-job, SIGSTOP);
+            } else if (command == "tstp") {
+                kill(-job, SIGTSTP);
             } else if (command == "term") {
                 kill(-job, SIGTERM);
                 kill(-job, SIGCONT);

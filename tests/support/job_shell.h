@@ -2,20 +2,23 @@
 // as the session leader of a pseudo-terminal, that runs one program as a
 // job and moves it between the foreground and the background on command.
 //
-//   job_shell COMMANDS REPORTS [--background] [--ttou=ignore|block] [--keep-settings]
+//   job_shell COMMANDS REPORTS [--background] [--tostop] [--ttou=ignore|block] [--keep-settings]
 //             -- PROGRAM [ARGUMENTS...]
 //
 // COMMANDS and REPORTS are FIFOs, one line per command or report. The job
 // runs in its own process group, in the foreground unless --background;
-// --ttou starts it with SIGTTOU ignored or blocked; --keep-settings leaves
-// the terminal's settings as a stopped job left them, as a shell without a
-// line editor of its own (dash) does.
+// --tostop sets the terminal's tostop first, so that a job in the
+// background is stopped when it writes there; --ttou starts it with SIGTTOU
+// ignored or blocked; --keep-settings leaves the terminal's settings as a
+// stopped job left them, as a shell without a line editor of its own (dash)
+// does.
 //
 // Commands:
 //   fg     the shell's own settings on the terminal, the terminal's
 //          foreground to the job, SIGCONT to it
 //   bg     SIGCONT to the job, which stays in the background
 //   stop   SIGSTOP to the job
+//   tstp   SIGTSTP to the job, as Ctrl-Z sends it
 //   term   SIGTERM then SIGCONT to the job, as a shell's kill does
 //   kill N signal number N to the job, as `kill -N %1` does
 // Reports, with signals by their short names ("TTOU"):

@@ -12,6 +12,7 @@
   const muteButton = document.getElementById('mute');
   const mainElement = document.querySelector('main');
   const screenArea = document.getElementById('screen-area');
+  const noticeElement = document.getElementById('notice');
 
   // The screen is 80 x 25 unless the page's address asks for another size
   // (?columns=C&rows=R), as a page that embeds cubrix may.
@@ -165,6 +166,54 @@
   }
   // A release outside a window that lost the focus never reaches the page.
   window.addEventListener('blur', () => buttonsSeen(0));
+
+  // --- Where the program comes from ----------------------------------------
+  // The one-file page (cubrix.html) carries the program inside it as
+  // base64; the served site fetches cubrix.wasm beside the page, which a
+  // browser refuses to a page opened from disk.
+  const embeddedProgram = (function () {
+    const element = document.getElementById('cubrix-program');
+    if (element === null) {
+      return null;
+    }
+    const bytes = window.atob(element.textContent.trim());
+    const program = new Uint8Array(bytes.length);
+    for (let i = 0; i < bytes.length; i += 1) {
+      program[i] = bytes.charCodeAt(i);
+    }
+    return program;
+  })();
+
+  // Why this browser cannot run cubrix here, in a player's words, or null.
+  function cannotStart() {
+    if (typeof WebAssembly !== 'object') {
+      return 'cubrix cannot start: this browser has no WebAssembly (or it is turned off). ' +
+        'Open the page in a current Chrome, Edge, Firefox or Safari.';
+    }
+    if (embeddedProgram === null && window.location.protocol === 'file:') {
+      return 'This page was opened from a file, and a browser runs cubrix from a file only as ' +
+        'its one-file version: open cubrix.html instead (it is in this folder). Or serve this ' +
+        'folder and open the address it prints: python3 -m http.server --bind 127.0.0.1 8000';
+    }
+    return null;
+  }
+  function noticeMissing() {
+    if (!(window.AudioContext || window.webkitAudioContext)) {
+      noticeElement.textContent = 'This browser has no Web Audio: cubrix runs without its tones.';
+      noticeElement.hidden = false;
+    }
+  }
+
+  // The served site keeps itself for use offline. Browsers allow a service
+  // worker only on https or on this machine's own addresses.
+  function keepSiteOffline() {
+    if (embeddedProgram !== null || !('serviceWorker' in navigator) || !window.isSecureContext) {
+      return;
+    }
+    navigator.serviceWorker.register('service-worker.js').catch((error) => {
+      console.warn('cubrix will not work offline here: ' + error);
+    });
+  }
 
   // --- Runs ----------------------------------------------------------------
   let current = null;
@@ -407,6 +456,7 @@
     };
     createCubrix({
       cubrixPage: page,
+      wasmBinary: embeddedProgram === null ? undefined : embeddedProgram,
       print: (text) => console.log(text),
       printErr: (text) => console.error(text),
     }).catch((error) => {
@@ -543,5 +593,13 @@
   // For tests and for pages that embed cubrix: the widget of the run.
   window.cubrix = { terminal: () => (current !== null ? current.term : null) };
 
-  startRun();
+  noticeMissing();
+  const reason = cannotStart();
+  if (reason === null) {
+    startRun();
+    keepSiteOffline();
+  } else {
+    document.body.classList.add('cannot-start');
+    statusElement.textContent = reason;
+  }
 })();
