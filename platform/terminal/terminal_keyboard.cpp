@@ -3,8 +3,11 @@
 #include "platform/console.h"
 #include "platform/terminal/key_input.h"
 #include "platform/terminal/signal_guard.h"
-#include "platform/terminal/terminal_console_state.h"
+#include "platform/terminal/terminal_cursor.h"
 #include "platform/terminal/terminal_device.h"
+#include "platform/terminal/terminal_screen.h"
+#include "platform/terminal/terminal_session.h"
+#include "platform/terminal/terminal_streams.h"
 
 using namespace terminal_console;
 

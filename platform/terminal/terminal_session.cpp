@@ -1,42 +1,28 @@
-// Start and end of a run on a POSIX terminal, a pipe or a file, and the
-// cursor position the terminal reports at the start.
+// Start and end of a run on a POSIX terminal, a pipe or a file.
 #include "platform/console.h"
 
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
 
-#include "platform/terminal/cursor_report.h"
 #include "platform/terminal/key_input.h"
 #include "platform/terminal/output_channel.h"
 #include "platform/terminal/signal_guard.h"
-#include "platform/terminal/terminal_console_state.h"
+#include "platform/terminal/terminal_cursor.h"
 #include "platform/terminal/terminal_device.h"
 #include "platform/terminal/terminal_mode.h"
+#include "platform/terminal/terminal_screen.h"
+#include "platform/terminal/terminal_session.h"
+#include "platform/terminal/terminal_streams.h"
 
 namespace terminal_console {
 
-bool keyboard_is_terminal = false;
-bool screen_is_terminal = false;
-ScreenOutput screen = screen_make(OutputKind::transcript, GlyphSet::ascii, 0, 0);
 Speaker sound = speaker_make(ToneStyle::silent);
-CursorSync cursor;
-int controlling_fd = -1;
-DeferredFlush flushing;
 
 namespace {
 
 bool started = false;
 bool finished = false;
-
-void place_cursor(CursorPlacement placement)
-{
-    screen_place_cursor(screen, placement.column, placement.row);
-    if (placement.wrap_due) {
-        line_end();
-        flush_output();
-    }
-}
 
 // The terminal's settings and its screen are the job's only while it is
 // the terminal's foreground job. Where nothing can make it wait for that,
@@ -89,70 +75,6 @@ void ensure_started()
 {
     if (!started) {
         console_start();
-    }
-}
-
-void flush_output()
-{
-    screen_send_row(screen, output_hold());
-    output_release();
-    output_flush();
-}
-
-void flush_if_due()
-{
-    if (deferred_flush_take_due(flushing)) {
-        flush_output();
-    }
-}
-
-void line_end()
-{
-    screen_line_end(screen, output_hold());
-    output_release();
-}
-
-void send_cursor_query()
-{
-    output_hold() += cursor_position_query;
-    output_release();
-    flush_output();
-}
-
-void take_pending_answer()
-{
-    if (!cursor.answer_pending) {
-        return;
-    }
-    cursor.answer_pending = false;
-    int row = 0;
-    int column = 0;
-    if (key_input_take_cursor_report(cursor_query_timeout_ms, row, column)) {
-        place_cursor(cursor_sync_answered(cursor, row, column, screen.column, screen.row, screen.columns, screen.rows));
-    } else {
-        cursor_sync_no_answer(cursor);
-        place_cursor(cursor_sync_unanswered(screen.column, screen.rows));
-    }
-}
-
-bool cursor_answer_readable()
-{
-    return keyboard_is_terminal || controlling_fd >= 0;
-}
-
-void ask_controlling_terminal()
-{
-    // From the background nothing is asked, and nothing let out for it.
-    if (!terminal_device_in_foreground(controlling_fd)) {
-        return;
-    }
-    flush_output();
-    int row = 0;
-    int column = 0;
-    switch (terminal_device_ask_cursor(controlling_fd, cursor_query_timeout_ms, row, column)) {
-    case CursorAsk::answered: screen_place_cursor(screen, column, row); break;
-    case CursorAsk::unanswered: cursor_sync_no_answer(cursor); break;
-    case CursorAsk::not_asked: break;
     }
 }
 

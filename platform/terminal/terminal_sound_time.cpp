@@ -4,9 +4,11 @@
 
 #include "platform/console.h"
 #include "platform/terminal/output_channel.h"
-#include "platform/terminal/terminal_console_state.h"
 #include "platform/terminal/terminal_device.h"
 #include "platform/terminal/terminal_mode.h"
+#include "platform/terminal/terminal_screen.h"
+#include "platform/terminal/terminal_session.h"
+#include "platform/terminal/terminal_streams.h"
 
 using namespace terminal_console;
 
