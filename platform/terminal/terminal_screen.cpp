@@ -3,7 +3,7 @@
 #include "platform/terminal/glyph_choice.h"
 #include "platform/terminal/locale_charset.h"
 #include "platform/terminal/output_channel.h"
-#include "platform/terminal/terminal_mode.h"
+#include "platform/terminal/restore_bytes.h"
 #include "platform/terminal/terminal_streams.h"
 
 namespace terminal_console {
@@ -42,7 +42,7 @@ void choose_glyphs_now()
     screen.glyphs = glyph_choice_make(glyph_choice, screen.kind, locale_is_utf8());
     // The terminal is left in its own character set whatever happens.
     if (screen.glyphs == GlyphSet::dec_graphics) {
-        terminal_mode_add_restore_bytes(screen_fd, "\x1b(B");
+        restore_bytes_add(screen_fd, "\x1b(B");
     }
 }
 

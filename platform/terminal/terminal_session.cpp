@@ -10,6 +10,7 @@
 #include "platform/terminal/signal_guard.h"
 #include "platform/terminal/terminal_cursor.h"
 #include "platform/terminal/terminal_device.h"
+#include "platform/terminal/terminal_foreground.h"
 #include "platform/terminal/terminal_mode.h"
 #include "platform/terminal/terminal_screen.h"
 #include "platform/terminal/terminal_session.h"
@@ -82,7 +83,7 @@ void ensure_started()
 // system call.
 void await_foreground()
 {
-    if (!terminal_mode_in_foreground() && !terminal_mode_wait_for_foreground(keyboard_fd)) {
+    if (!terminal_foreground_noted() && !terminal_foreground_wait(keyboard_fd)) {
         not_in_foreground();
     }
 }
@@ -102,7 +103,7 @@ void console_start()
     const bool dumb = screen_is_terminal && terminal_device_is_dumb();
     // Started in the background: the snapshot must be of the settings the
     // terminal has once it is this job's.
-    if (keyboard_is_terminal && !terminal_mode_wait_for_foreground(keyboard_fd)) {
+    if (keyboard_is_terminal && !terminal_foreground_wait(keyboard_fd)) {
         not_in_foreground();
     }
     signal_guard_hold();
