@@ -70,6 +70,71 @@ void finish()
     _exit(1);
 }
 
+// The keys: raw from a terminal, else a script's bytes.
+void open_keyboard()
+{
+    int erase_byte = -1;
+    if (keyboard_is_terminal && terminal_mode_enter(keyboard_fd)) {
+        erase_byte = terminal_mode_erase_byte();
+    } else {
+        keyboard_is_terminal = false;
+    }
+    key_input_open(keyboard_fd, keyboard_is_terminal ? KeySource::keyboard : KeySource::script, erase_byte);
+}
+
+// The output, and when what it holds goes out.
+void open_output()
+{
+    output_open(screen_fd, output_lost);
+    if (keyboard_is_terminal && screen_is_terminal) {
+        output_before_write(await_foreground);
+    }
+    flushing = deferred_flush_make(keyboard_is_terminal, screen_is_terminal);
+    if (flushing.deferred) {
+        key_input_before_block(flush_if_due);
+    }
+}
+
+// The screen and the speaker by what the screen is: a terminal of its own
+// size and kind, or a transcript of the PC's screen.
+void make_screen_and_speaker()
+{
+    if (screen_is_terminal) {
+        const bool dumb = terminal_device_is_dumb();
+        int columns = 0;
+        int rows = 0;
+        terminal_device_size(screen_fd, columns, rows);
+        screen = screen_make(dumb ? OutputKind::dumb_terminal : OutputKind::terminal, GlyphSet::utf8, columns, rows);
+        const bool linux_console = !dumb && terminal_device_is_linux_console(screen_fd);
+        sound = speaker_make(linux_console ? ToneStyle::linux_console : ToneStyle::bell);
+    } else {
+        screen = screen_make(OutputKind::transcript, GlyphSet::utf8, default_screen_columns, default_screen_rows);
+        choose_glyphs_now();
+        sound = speaker_make(ToneStyle::silent);
+    }
+}
+
+// Where the cursor stands at the start: asked of the terminal the keys come
+// from, or, for a script, of the controlling terminal.
+void place_cursor_at_start()
+{
+    if (keyboard_is_terminal && screen.kind == OutputKind::terminal) {
+        send_cursor_query();
+        cursor.answer_pending = true;
+        screen_place_cursor(screen, 1, 1);
+    } else if (screen_is_terminal) {
+        screen_place_cursor(screen, 1, screen.rows);
+        // Keys from a script: the row a line ends on still decides whether
+        // it goes on, as at a terminal, so the terminal itself is asked.
+        if (screen.kind == OutputKind::terminal) {
+            controlling_fd = terminal_device_open_controlling(screen_fd);
+            if (controlling_fd >= 0) {
+                ask_controlling_terminal();
+            }
+        }
+    }
+}
+
 }  // namespace
 
 void ensure_started()
@@ -100,61 +165,18 @@ void console_start()
     started = true;
     keyboard_is_terminal = isatty(keyboard_fd) == 1;
     screen_is_terminal = isatty(screen_fd) == 1;
-    const bool dumb = screen_is_terminal && terminal_device_is_dumb();
     // Started in the background: the snapshot must be of the settings the
     // terminal has once it is this job's.
     if (keyboard_is_terminal && !terminal_foreground_wait(keyboard_fd)) {
         not_in_foreground();
     }
     signal_guard_hold();
-
-    int erase_byte = -1;
-    if (keyboard_is_terminal && terminal_mode_enter(keyboard_fd)) {
-        erase_byte = terminal_mode_erase_byte();
-    } else {
-        keyboard_is_terminal = false;
-    }
-    key_input_open(keyboard_fd, keyboard_is_terminal ? KeySource::keyboard : KeySource::script, erase_byte);
-    output_open(screen_fd, output_lost);
-    if (keyboard_is_terminal && screen_is_terminal) {
-        output_before_write(await_foreground);
-    }
-    flushing = deferred_flush_make(keyboard_is_terminal, screen_is_terminal);
-    if (flushing.deferred) {
-        key_input_before_block(flush_if_due);
-    }
-
-    if (screen_is_terminal) {
-        int columns = 0;
-        int rows = 0;
-        terminal_device_size(screen_fd, columns, rows);
-        screen = screen_make(dumb ? OutputKind::dumb_terminal : OutputKind::terminal, GlyphSet::utf8, columns, rows);
-        const bool linux_console = !dumb && terminal_device_is_linux_console(screen_fd);
-        sound = speaker_make(linux_console ? ToneStyle::linux_console : ToneStyle::bell);
-    } else {
-        screen = screen_make(OutputKind::transcript, GlyphSet::utf8, default_screen_columns, default_screen_rows);
-        choose_glyphs_now();
-        sound = speaker_make(ToneStyle::silent);
-    }
-
+    open_keyboard();
+    open_output();
+    make_screen_and_speaker();
     signal_guard_install(keyboard_is_terminal, screen_is_terminal);
     std::atexit(finish);
-
-    if (keyboard_is_terminal && screen.kind == OutputKind::terminal) {
-        send_cursor_query();
-        cursor.answer_pending = true;
-        screen_place_cursor(screen, 1, 1);
-    } else if (screen_is_terminal) {
-        screen_place_cursor(screen, 1, screen.rows);
-        // Keys from a script: the row a line ends on still decides whether
-        // it goes on, as at a terminal, so the terminal itself is asked.
-        if (screen.kind == OutputKind::terminal) {
-            controlling_fd = terminal_device_open_controlling(screen_fd);
-            if (controlling_fd >= 0) {
-                ask_controlling_terminal();
-            }
-        }
-    }
+    place_cursor_at_start();
 }
 
 void console_exit(std::int16_t exit_code)
