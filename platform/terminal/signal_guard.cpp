@@ -28,6 +28,8 @@ constexpr int non_ending_signals[] = {
 };
 // Raised by the faulting instruction itself, or by abort().
 constexpr int fault_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+// Those that stop the process and can be caught.
+constexpr int stop_signals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
 template <std::size_t n> bool listed(const int (&list)[n], int signal_number)
 {
@@ -102,12 +104,35 @@ void on_fault(int signal_number)
     die_of(signal_number);
 }
 
-void on_stop(int)
+// Stopped by the signal itself at its default action, so that the shell
+// reports the stop as it came (Ctrl-Z's, or a touch of the terminal from
+// the background), and an orphaned group, which nobody could continue, is
+// not stopped at all. Returns once continued.
+void stop_by(int signal_number)
+{
+    struct sigaction plain {};
+    plain.sa_handler = SIG_DFL;
+    sigemptyset(&plain.sa_mask);
+    struct sigaction ours {};
+    sigaction(signal_number, &plain, &ours);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal_number);
+    sigset_t before;
+    sigprocmask(SIG_UNBLOCK, &only, &before);
+    raise(signal_number);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    sigaction(signal_number, &ours, nullptr);
+}
+
+// A stop from outside gives the terminal back first; one the kernel sends
+// for a touch of the terminal from the background finds the terminal the
+// shell's, and restore leaves it alone.
+void on_stop(int signal_number)
 {
     int saved_errno = errno;
     terminal_mode_restore();
-    raise(SIGSTOP);
-    // Continued.
+    stop_by(signal_number);
     terminal_mode_reapply();
     resumed = 1;
     errno = saved_errno;
@@ -144,11 +169,14 @@ void install(int signal_number, void (*handler)(int), bool keep_ignored)
     struct sigaction action {};
     action.sa_handler = handler;
     // No other ending signal may cut into the handler, nor a broken pipe
-    // while it writes the output out; and no touch of the terminal from the
-    // background may stop the process inside a handler, with the ending
-    // signals held off.
+    // while it writes the output out; and no stop, neither one from outside
+    // nor a touch of the terminal from the background, may stop the process
+    // inside a handler, with the ending signals held off or the terminal
+    // half given back.
     action.sa_mask = ending_set();
-    sigaddset(&action.sa_mask, SIGTTOU);
+    for (int s : stop_signals) {
+        sigaddset(&action.sa_mask, s);
+    }
     // The C library and valgrind refuse the numbers they keep for
     // themselves; those stay as they are.
     struct sigaction before {};
@@ -177,7 +205,9 @@ void signal_guard_install(bool keyboard, bool screen)
         }
     }
     if (keyboard) {
-        install(SIGTSTP, on_stop, true);
+        for (int s : stop_signals) {
+            install(s, on_stop, true);
+        }
     }
     // Continued, the terminal is asked again where the cursor stands.
     if (keyboard || screen) {

@@ -10,13 +10,14 @@ namespace {
 volatile std::sig_atomic_t in_foreground = 1;
 
 // Nothing would stop the group for touching the terminal from the
-// background: the kernel lets the call through instead.
+// background: the kernel lets the call through instead. The program's own
+// handler stops it as the default action does.
 bool sigttou_held_off()
 {
     struct sigaction current {};
     sigset_t blocked;
     sigemptyset(&blocked);
-    return (sigaction(SIGTTOU, nullptr, &current) == 0 && current.sa_handler != SIG_DFL) ||
+    return (sigaction(SIGTTOU, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) ||
            (sigprocmask(SIG_BLOCK, nullptr, &blocked) == 0 && sigismember(&blocked, SIGTTOU) == 1);
 }
 

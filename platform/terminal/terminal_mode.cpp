@@ -71,6 +71,7 @@ void restore(bool from_signal)
     sigset_t before;
     sigemptyset(&held);
     sigaddset(&held, SIGTTOU);
+    sigaddset(&held, SIGTTIN);
     sigaddset(&held, SIGTSTP);
     sigaddset(&held, SIGCONT);
     sigprocmask(SIG_BLOCK, &held, &before);

@@ -289,10 +289,12 @@ TEST_F(JobTest, EndedInTheBackgroundItLeavesTheShellsSettings)
 // --- Stopped from outside, then brought back ---------------------------------
 
 // A stop signal sent from outside (`kill -TTIN %1`), not typed: the job
-// stops, and `fg` brings it back at its prompt.
+// stops, by that signal as the shell reports it, and `fg` brings it back at
+// its prompt.
 struct OutsideStopCase {
     const char* name;
     int signal;
+    const char* stopped;  // the shell's report
     friend void PrintTo(const OutsideStopCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -302,8 +304,7 @@ TEST_P(OutsideStopTest, ItStopsAndGoesOnAtItsPromptAfterFg)
 {
     ASSERT_NO_FATAL_FAILURE(start_waiting_at_the_menu());
     command("kill " + std::to_string(GetParam().signal));
-    const std::string change = next_change();
-    ASSERT_TRUE(change.starts_with("stopped ")) << change;
+    ASSERT_EQ(next_change(), GetParam().stopped);
     expect_the_shells_settings();
 
     command("fg");
@@ -311,27 +312,26 @@ TEST_P(OutsideStopTest, ItStopsAndGoesOnAtItsPromptAfterFg)
     expect_keys_work_and_close(second_menu_row);
 }
 
-INSTANTIATE_TEST_SUITE_P(Jobs, OutsideStopTest,
-                         ::testing::Values(OutsideStopCase{"Tstp", SIGTSTP}, OutsideStopCase{"Ttin", SIGTTIN},
-                                           OutsideStopCase{"Ttou", SIGTTOU}),
-                         [](const auto& p) { return std::string(p.param.name); });
-
-// Ctrl-Z's signal sent from outside stops the job with the terminal given
-// back as it found it, also for a shell that leaves the settings as a
-// stopped job left them (dash, whose next command line would not be
-// echoed on a raw terminal).
-TEST_F(JobTest, StoppedByTstpFromOutsideItGivesTheTerminalBack)
+// The terminal is given back as the job stops, also for a shell that
+// leaves the settings as a stopped job left them (dash, whose next command
+// line would not be echoed on a raw terminal).
+TEST_P(OutsideStopTest, ItGivesTheTerminalBackToAShellThatKeepsTheSettings)
 {
     ASSERT_NO_FATAL_FAILURE(start_waiting_at_the_menu({"--keep-settings"}));
-    command("kill " + std::to_string(SIGTSTP));
-    const std::string change = next_change();
-    ASSERT_TRUE(change.starts_with("stopped ")) << change;
+    command("kill " + std::to_string(GetParam().signal));
+    ASSERT_EQ(next_change(), GetParam().stopped);
     ASSERT_TRUE(shell->termios_restored()) << "the terminal left raw";
 
     command("fg");
     ASSERT_NO_FATAL_FAILURE(expect_menu_in_raw_mode(second_menu_row));
     expect_keys_work_and_close(second_menu_row);
 }
+
+INSTANTIATE_TEST_SUITE_P(Jobs, OutsideStopTest,
+                         ::testing::Values(OutsideStopCase{"Tstp", SIGTSTP, "stopped TSTP"},
+                                           OutsideStopCase{"Ttin", SIGTTIN, "stopped TTIN"},
+                                           OutsideStopCase{"Ttou", SIGTTOU, "stopped TTOU"}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // While the job is stopped the shell writes its lines and the cursor ends
 // elsewhere; after `fg` the line is edited where the cursor now stands, so
@@ -392,7 +392,7 @@ TEST_P(KilledInTheBackgroundTest, ItDiesAtOnceAndWritesNothing)
     ASSERT_NE(shell->output().find("\x1b(0"), std::string::npos) << "the pointer was not drawn in line-drawing glyphs";
 
     command("tstp");
-    ASSERT_EQ(next_change(), "stopped STOP");
+    ASSERT_EQ(next_change(), "stopped TSTP");
     ASSERT_TRUE(shell->wait_until([&] { return shell->output().ends_with("\x1b(B"); })) << "glyph set not given back";
     const auto written = shell->output().size();
     expect_the_shells_settings();
