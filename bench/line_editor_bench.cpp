@@ -12,7 +12,9 @@
 
 namespace {
 
-void BM_TypedLine(benchmark::State& state)
+// Named as Google Benchmark's reports name it; line_editor_measure reads
+// the figures back by this name.
+void BM_TypedLine(benchmark::State& state)  // NOLINT(readability-identifier-naming)
 {
     const auto keys = static_cast<std::size_t>(state.range(0));
     std::string line;

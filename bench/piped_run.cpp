@@ -14,10 +14,22 @@
 
 namespace {
 
-// A helper process that writes the file into the pipe and ends.
-pid_t start_feeder(const std::string& input_path, Pipe& ends)
+// A pipe between the program and a helper process, or the run fails.
+Pipe open_helper_pipe()
 {
-    const pid_t feeder = fork();
+    Pipe ends;
+    if (!open_pipe(ends)) {
+        fail("pipe");
+    }
+    return ends;
+}
+
+// A helper process that writes the file into a pipe and ends; gives the
+// pipe's read end, the program's input.
+int start_feeder(const std::string& input_path, pid_t& feeder)
+{
+    Pipe ends = open_helper_pipe();
+    feeder = fork();
     if (feeder == 0) {
         close(ends.read);
         int file = open(input_path.c_str(), O_RDONLY);
@@ -31,13 +43,15 @@ pid_t start_feeder(const std::string& input_path, Pipe& ends)
         _exit(0);
     }
     close_fd(ends.write);
-    return feeder;
+    return ends.read;
 }
 
-// A helper process that reads the pipe to its end and throws it away.
-pid_t start_drainer(Pipe& ends, int in_fd)
+// A helper process that reads a pipe to its end and throws it away; gives
+// the pipe's write end, the program's output.
+int start_drainer(int in_fd, pid_t& drainer)
 {
-    const pid_t drainer = fork();
+    Pipe ends = open_helper_pipe();
+    drainer = fork();
     if (drainer == 0) {
         close(ends.write);
         close(in_fd);
@@ -47,7 +61,13 @@ pid_t start_drainer(Pipe& ends, int in_fd)
         _exit(0);
     }
     close_fd(ends.read);
-    return drainer;
+    return ends.write;
+}
+
+// The sink that is a file: /dev/null, or sink_path made afresh.
+int open_sink_file(Sink sink, const std::string& sink_path)
+{
+    return open(sink == Sink::null ? "/dev/null" : sink_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
 }
 
 }  // namespace
@@ -82,31 +102,11 @@ RunResult run_piped(const std::vector<std::string>& argv, const std::string& inp
 {
     // Made once, outside the timed part.
     static const std::vector<std::string> environment = environment_with({"LC_ALL=C"});
-    int in_fd = -1;
     pid_t feeder = -1;
-    if (input == Input::pipe) {
-        Pipe ends;
-        if (!open_pipe(ends)) {
-            fail("pipe");
-        }
-        feeder = start_feeder(input_path, ends);
-        in_fd = ends.read;
-    } else {
-        in_fd = open(input_path.c_str(), O_RDONLY | O_CLOEXEC);
-    }
-    int out_fd = -1;
+    const int in_fd =
+        input == Input::pipe ? start_feeder(input_path, feeder) : open(input_path.c_str(), O_RDONLY | O_CLOEXEC);
     pid_t drainer = -1;
-    if (sink == Sink::pipe) {
-        Pipe ends;
-        if (!open_pipe(ends)) {
-            fail("pipe");
-        }
-        drainer = start_drainer(ends, in_fd);
-        out_fd = ends.write;
-    } else {
-        out_fd =
-            open(sink == Sink::null ? "/dev/null" : sink_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    }
+    const int out_fd = sink == Sink::pipe ? start_drainer(in_fd, drainer) : open_sink_file(sink, sink_path);
     int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (in_fd < 0 || out_fd < 0 || null_fd < 0) {
         fail("cannot open the input or the sink");

@@ -1,8 +1,17 @@
-// The PC keyboard's scan codes: the second code of a key that
-// console_read_key gives as 0 and then its scan code. Every console
-// reports them and the line editor reads them by these names.
+// The PC keyboard's codes as console_read_key gives them: every console
+// delivers them and the line editor reads them by these names.
 #pragma once
 
+// The first code of a key that comes as two: this, then its scan code.
+inline constexpr int key_extended = 0;
+// Keys that come as one code.
+inline constexpr int key_ctrl_c = 3;
+inline constexpr int key_backspace = 8;
+inline constexpr int key_enter = 13;
+inline constexpr int key_escape = 27;
+
+// The scan codes: the second code of a key that comes as key_extended and
+// then its scan code.
 inline constexpr int scan_back_tab = 15;  // Shift-Tab
 inline constexpr int scan_f1 = 59;        // F1 to F10 run on from here
 inline constexpr int scan_f6 = 64;

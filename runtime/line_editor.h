@@ -6,12 +6,6 @@
 
 #include "runtime/text.h"
 
-inline constexpr int key_extended = 0;
-inline constexpr int key_ctrl_c = 3;
-inline constexpr int key_backspace = 8;
-inline constexpr int key_enter = 13;
-inline constexpr int key_escape = 27;
-
 // The last non-empty line accepted with Enter; empty at program start.
 extern Text recall_line;
 // 1 after a call of read_line that ended with Esc, else 0.

@@ -6,8 +6,8 @@
 
 #include <string_view>
 
-#include "platform/glyph_encoding.h"
-#include "platform/screen_output.h"
+#include "platform/screen_text/glyph_encoding.h"
+#include "platform/screen_text/screen_output.h"
 
 struct GlyphChoice {
     bool chosen = false;

@@ -205,62 +205,96 @@ int read_more()
     }
 }
 
+// The steps of fill say what comes next: a result for fill to give (1, 0
+// or key_interrupted), or one of these.
+constexpr int decode_next = 2;  // decode what is held now
+constexpr int read_next = 3;    // read more bytes first
+
+// At the end of input a sequence held is complete as it stands.
+int step_at_end()
+{
+    if (!key_decoder_holding(input.decoder)) {
+        return 0;
+    }
+    finish_sequence();
+    return decode_next;
+}
+
+// A terminal or a pipe may send the rest of a sequence a moment later, or
+// never: a lone Esc takes effect after the same short time from both.
+int step_in_sequence(bool block)
+{
+    if (!block) {
+        return 1;
+    }
+    // Bytes already waiting decide at once, with nothing let out for a wait
+    // that does not come.
+    std::int64_t left = input.deadline_ms - now_ms();
+    int ready = bytes_available() > 0 ? 1 : left > 0 ? wait_readable(static_cast<int>(left)) : 0;
+    if (ready == key_interrupted) {
+        return ready;
+    }
+    if (ready == 0) {
+        finish_sequence();
+        return decode_next;
+    }
+    return read_next;
+}
+
+// Without blocking: whether a key will surely come from what is waiting.
+int step_without_blocking(bool holding)
+{
+    if (holding) {
+        return 1;
+    }
+    int available = bytes_available();
+    if (available == 0) {
+        return 0;
+    }
+    // Every byte gives a key but the LF of a CR LF; read only that one to
+    // know, or when the descriptor cannot count its bytes.
+    if (available > 0 && !key_decoder_after_carriage_return(input.decoder)) {
+        return 1;
+    }
+    if (available < 0 && wait_readable(0) != 1) {
+        return 0;
+    }
+    return read_next;
+}
+
+int next_step(bool block)
+{
+    if (input.raw_head < input.raw_tail) {
+        feed(input.raw[input.raw_head++]);
+        return decode_next;
+    }
+    if (input.at_end) {
+        return step_at_end();
+    }
+    bool holding = key_decoder_holding(input.decoder);
+    // A regular file has its next byte at once, or its end.
+    if (holding && !input.regular_file) {
+        return step_in_sequence(block);
+    }
+    if (!block) {
+        return step_without_blocking(holding);
+    }
+    return read_next;
+}
+
 // Decodes until a key is queued. 1 when one is (or, without blocking, will
 // surely come), 0 when none is and, blocking, none ever will;
 // key_interrupted on a signal.
 int fill(bool block)
 {
     while (input.queue_count == 0) {
-        if (input.raw_head < input.raw_tail) {
-            feed(input.raw[input.raw_head++]);
-            continue;
-        }
-        if (input.at_end) {
-            if (!key_decoder_holding(input.decoder)) {
-                return 0;
+        const int step = next_step(block);
+        if (step == read_next) {
+            if (read_more() == key_interrupted) {
+                return key_interrupted;
             }
-            finish_sequence();
-            continue;
-        }
-        bool holding = key_decoder_holding(input.decoder);
-        // A terminal or a pipe may send the rest of a sequence a moment
-        // later, or never: a lone Esc takes effect after the same short time
-        // from both. A regular file has its next byte at once, or its end.
-        if (holding && !input.regular_file) {
-            if (!block) {
-                return 1;
-            }
-            // Bytes already waiting decide at once, with nothing let out
-            // for a wait that does not come.
-            std::int64_t left = input.deadline_ms - now_ms();
-            int ready = bytes_available() > 0 ? 1 : left > 0 ? wait_readable(static_cast<int>(left)) : 0;
-            if (ready == key_interrupted) {
-                return ready;
-            }
-            if (ready == 0) {
-                finish_sequence();
-                continue;
-            }
-        } else if (!block) {
-            if (holding) {
-                return 1;
-            }
-            int available = bytes_available();
-            if (available == 0) {
-                return 0;
-            }
-            // Every byte gives a key but the LF of a CR LF; read only that
-            // one to know, or when the descriptor cannot count its bytes.
-            if (available > 0 && !key_decoder_after_carriage_return(input.decoder)) {
-                return 1;
-            }
-            if (available < 0 && wait_readable(0) != 1) {
-                return 0;
-            }
-        }
-        int got = read_more();
-        if (got == key_interrupted) {
-            return got;
+        } else if (step != decode_next) {
+            return step;
         }
     }
     return 1;

@@ -5,7 +5,7 @@
 // blocks gets its offset set back to just after the last key taken.
 #pragma once
 
-#include "platform/key_decoder.h"
+#include "platform/key_decoding/key_decoder.h"
 
 // Returned while a signal came in the middle of a wait; ask again.
 inline constexpr int key_interrupted = -2;

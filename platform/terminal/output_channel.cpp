@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/terminal/terminal_mode.h"
+#include "platform/terminal/terminal_foreground.h"
 
 namespace {
 
@@ -212,7 +212,7 @@ void output_flush()
 void output_flush_from_signal()
 {
     // A job in the background writes nothing on its terminal.
-    if (writing || !terminal_mode_owns(output_fd)) {
+    if (writing || !terminal_foreground_owns(output_fd)) {
         return;
     }
     const int saved_errno = errno;

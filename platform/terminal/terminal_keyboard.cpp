@@ -3,8 +3,11 @@
 #include "platform/console.h"
 #include "platform/terminal/key_input.h"
 #include "platform/terminal/signal_guard.h"
-#include "platform/terminal/terminal_console_state.h"
+#include "platform/terminal/terminal_cursor.h"
 #include "platform/terminal/terminal_device.h"
+#include "platform/terminal/terminal_screen.h"
+#include "platform/terminal/terminal_session.h"
+#include "platform/terminal/terminal_streams.h"
 
 using namespace terminal_console;
 
@@ -60,18 +63,25 @@ void before_key_wait()
     }
 }
 
+// Runs a step that blocks for a key, again each time a signal interrupts
+// it, with what must be settled before each wait.
+int until_not_interrupted(int (*step)())
+{
+    for (;;) {
+        before_key_wait();
+        const int result = step();
+        if (result != key_interrupted) {
+            return result;
+        }
+    }
+}
+
 }  // namespace
 
 int console_read_key()
 {
     ensure_started();
-    for (;;) {
-        before_key_wait();
-        const int key = key_input_read();
-        if (key != key_interrupted) {
-            return key;
-        }
-    }
+    return until_not_interrupted(key_input_read);
 }
 
 bool console_key_waiting()
@@ -89,13 +99,7 @@ bool console_key_waiting()
 bool console_wait_for_key()
 {
     ensure_started();
-    for (;;) {
-        before_key_wait();
-        const int got = key_input_wait();
-        if (got != key_interrupted) {
-            return got == 1;
-        }
-    }
+    return until_not_interrupted(key_input_wait) == 1;
 }
 
 bool console_input_is_keyboard()

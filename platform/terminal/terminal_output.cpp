@@ -3,39 +3,17 @@
 #include <string>
 
 #include "platform/console.h"
-#include "platform/terminal/glyph_choice.h"
-#include "platform/terminal/locale_charset.h"
 #include "platform/terminal/output_channel.h"
-#include "platform/terminal/terminal_console_state.h"
-#include "platform/terminal/terminal_mode.h"
-
-namespace terminal_console {
-
-namespace {
-
-GlyphChoice glyph_choice;
-
-}  // namespace
-
-void choose_glyphs_now()
-{
-    screen.glyphs = glyph_choice_make(glyph_choice, screen.kind, locale_is_utf8());
-    // The terminal is left in its own character set whatever happens.
-    if (screen.glyphs == GlyphSet::dec_graphics) {
-        terminal_mode_add_restore_bytes(screen_fd, "\x1b(B");
-    }
-}
-
-}  // namespace terminal_console
+#include "platform/terminal/terminal_cursor.h"
+#include "platform/terminal/terminal_screen.h"
+#include "platform/terminal/terminal_session.h"
 
 using namespace terminal_console;
 
 void console_write(std::string_view chars)
 {
     ensure_started();
-    if (glyph_choice_due(glyph_choice, chars)) {
-        choose_glyphs_now();
-    }
+    choose_glyphs_when_due(chars);
     const bool row_ended = screen_write(screen, chars, output_hold());
     output_release();
     cursor_sync_wrote(cursor, row_ended);

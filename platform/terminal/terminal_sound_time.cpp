@@ -4,9 +4,11 @@
 
 #include "platform/console.h"
 #include "platform/terminal/output_channel.h"
-#include "platform/terminal/terminal_console_state.h"
+#include "platform/terminal/restore_bytes.h"
 #include "platform/terminal/terminal_device.h"
-#include "platform/terminal/terminal_mode.h"
+#include "platform/terminal/terminal_screen.h"
+#include "platform/terminal/terminal_session.h"
+#include "platform/terminal/terminal_streams.h"
 
 using namespace terminal_console;
 
@@ -44,7 +46,7 @@ void console_wait(int milliseconds)
     output_release();
     if (sounded && !restore_tones_added) {
         restore_tones_added = true;
-        terminal_mode_add_restore_bytes(screen_fd, speaker_restore_bytes(sound.style));
+        restore_bytes_add(screen_fd, speaker_restore_bytes(sound.style));
     }
     if (screen_is_terminal) {
         flush_output();

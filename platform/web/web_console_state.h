@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "platform/screen_output.h"
+#include "platform/screen_text/screen_output.h"
 
 namespace web_console {
 

@@ -5,6 +5,7 @@
 #include <emscripten.h>
 
 #include "platform/console.h"
+#include "platform/key_queue/key_queue.h"
 #include "platform/web/web_console_state.h"
 #include "platform/web/web_keys.h"
 
@@ -52,9 +53,7 @@ void web_console::take_key_data()
 int console_read_key()
 {
     await_key();
-    const auto code = static_cast<unsigned char>(waiting_codes.front());
-    waiting_codes.erase(0, 1);
-    return code;
+    return key_queue_take(waiting_codes);
 }
 
 bool console_key_waiting()

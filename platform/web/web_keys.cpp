@@ -1,7 +1,7 @@
 #include "platform/web/web_keys.h"
 
-#include "platform/code_page_437.h"
-#include "platform/key_decoder.h"
+#include "platform/key_decoding/key_decoder.h"
+#include "platform/screen_text/code_page_437.h"
 
 namespace web_console {
 namespace {

@@ -3,8 +3,6 @@
 // exit status and the run stops where it is, for good.
 #include <emscripten.h>
 
-#include <ctime>
-
 #include "platform/console.h"
 #include "platform/web/web_console_state.h"
 
@@ -48,11 +46,6 @@ void console_start()
 {
     screen = screen_make(OutputKind::terminal, GlyphSet::utf8, page_columns(), page_rows());
     screen_place_cursor(screen, page_cursor_column(), page_cursor_row());
-}
-
-std::uint32_t console_clock()
-{
-    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(std::time(nullptr)));
 }
 
 void console_exit(std::int16_t exit_code)

@@ -4,6 +4,8 @@
 // its end.
 #include <emscripten.h>
 
+#include <ctime>
+
 #include "platform/console.h"
 #include "platform/web/web_console_state.h"
 
@@ -34,4 +36,9 @@ void console_wait(int milliseconds)
 {
     flush_output();
     page_wait(milliseconds);
+}
+
+std::uint32_t console_clock()
+{
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(std::time(nullptr)));
 }

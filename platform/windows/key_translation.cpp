@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/code_page_437.h"
 #include "platform/pc_keys.h"
+#include "platform/screen_text/code_page_437.h"
 
 namespace windows_console {
 namespace {
@@ -114,7 +114,7 @@ void append_key_codes(const KeyEvent& event, std::string& codes)
     const bool ctrl = (event.control_state & (left_ctrl_pressed | right_ctrl_pressed)) != 0;
     const bool alt = (event.control_state & (left_alt_pressed | right_alt_pressed)) != 0;
     if (const int scan = extended_scan_code(event.virtual_key); scan != 0) {
-        append_repeated(codes, event, 0, modified_arrow_scan_code(scan, ctrl, alt));
+        append_repeated(codes, event, key_extended, modified_arrow_scan_code(scan, ctrl, alt));
         return;
     }
     if (event.character != 0) {
@@ -131,7 +131,7 @@ void append_key_codes(const KeyEvent& event, std::string& codes)
     }
     // Some consoles give Ctrl-C no character once processed input is off.
     if (event.virtual_key == vk::key_c && ctrl && !alt) {
-        append_repeated(codes, event, 3, -1);
+        append_repeated(codes, event, key_ctrl_c, -1);
     }
     // Lone modifiers, and keys a PC keyboard does not have, give nothing.
 }

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "platform/console.h"
+#include "platform/key_queue/key_queue.h"
 #include "platform/windows/key_translation.h"
 #include "platform/windows/windows_console_state.h"
 
@@ -94,9 +95,7 @@ int console_read_key()
     if (!console_wait_for_key()) {
         return console_end_of_input;
     }
-    const auto code = static_cast<unsigned char>(waiting_codes.front());
-    waiting_codes.erase(0, 1);
-    return code;
+    return key_queue_take(waiting_codes);
 }
 
 bool console_key_waiting()

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/code_page_437.h"
 #include "platform/console.h"
+#include "platform/screen_text/code_page_437.h"
 #include "platform/windows/windows_console_state.h"
 
 using namespace windows_console;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/console.h"
-#include "platform/key_decoder.h"
+#include "platform/key_decoding/key_decoder.h"
 #include "platform/windows/windows_console_state.h"
 
 namespace windows_console {

@@ -55,7 +55,7 @@ bool deliver_as_key(DWORD event)
     record.Event.KeyEvent.bKeyDown = TRUE;
     record.Event.KeyEvent.wRepeatCount = 1;
     record.Event.KeyEvent.wVirtualKeyCode = 'C';
-    record.Event.KeyEvent.uChar.UnicodeChar = 3;
+    record.Event.KeyEvent.uChar.UnicodeChar = static_cast<WCHAR>(key_ctrl_c);
     record.Event.KeyEvent.dwControlKeyState = LEFT_CTRL_PRESSED;
     DWORD written = 0;
     return WriteConsoleInputW(input_handle, &record, 1, &written) != 0 && written == 1;

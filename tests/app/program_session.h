@@ -16,7 +16,7 @@ namespace session {
 // One answer: the typed text and Enter, or Esc on its own.
 inline std::string keys_for(std::string_view answer)
 {
-    return answer == keys::escape ? std::string(answer) : std::string(answer) + "\r";
+    return answer == keys::escape ? std::string(answer) : std::string(answer) + keys::enter;
 }
 
 // Each answer arrives when the program waits for it, as a person types.

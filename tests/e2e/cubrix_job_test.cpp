@@ -41,14 +41,14 @@ protected:
         const char* tmp = std::getenv("TMPDIR");
         std::string path = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/cubrix-job-XXXXXX";
         ASSERT_NE(mkdtemp(path.data()), nullptr);
-        directory = path;
+        directory_ = path;
         ASSERT_EQ(mkfifo(commands_path().c_str(), 0600), 0);
         ASSERT_EQ(mkfifo(reports_path().c_str(), 0600), 0);
         // Neither end waits for the shell to open its own.
-        reports = open(reports_path().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        commands = open(commands_path().c_str(), O_RDWR | O_CLOEXEC);
-        ASSERT_GE(reports, 0);
-        ASSERT_GE(commands, 0);
+        reports_ = open(reports_path().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        commands_ = open(commands_path().c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(reports_, 0);
+        ASSERT_GE(commands_, 0);
     }
 
     void TearDown() override
@@ -57,15 +57,15 @@ protected:
             kill(-job, SIGKILL);
         }
         shell.reset();
-        if (reports >= 0) {
-            close(reports);
+        if (reports_ >= 0) {
+            close(reports_);
         }
-        if (commands >= 0) {
-            close(commands);
+        if (commands_ >= 0) {
+            close(commands_);
         }
         unlink(commands_path().c_str());
         unlink(reports_path().c_str());
-        rmdir(directory.c_str());
+        rmdir(directory_.c_str());
     }
 
     // Starts the shell, which starts cubrix as its job.
@@ -125,7 +125,7 @@ protected:
     void command(const std::string& line)
     {
         const std::string text = line + "\n";
-        ASSERT_EQ(write(commands, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        ASSERT_EQ(write(commands_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
     }
 
     // The job's next change other than a continue, reading the terminal
@@ -177,37 +177,37 @@ protected:
     pid_t job = -1;  // its process and its group
 
 private:
-    std::string commands_path() const { return directory + "/commands"; }
-    std::string reports_path() const { return directory + "/reports"; }
+    std::string commands_path() const { return directory_ + "/commands"; }
+    std::string reports_path() const { return directory_ + "/reports"; }
 
     std::string next_report()
     {
         shell->wait_until([&] {
             read_reports();
-            return taken < received.size();
+            return taken_ < received_.size();
         });
-        return taken < received.size() ? received[taken++] : "(no report)";
+        return taken_ < received_.size() ? received_[taken_++] : "(no report)";
     }
 
     void read_reports()
     {
         char buffer[256];
         ssize_t got = 0;
-        while ((got = read(reports, buffer, sizeof buffer)) > 0) {
-            partial.append(buffer, static_cast<std::size_t>(got));
+        while ((got = read(reports_, buffer, sizeof buffer)) > 0) {
+            partial_.append(buffer, static_cast<std::size_t>(got));
         }
-        for (auto end = partial.find('\n'); end != std::string::npos; end = partial.find('\n')) {
-            received.push_back(partial.substr(0, end));
-            partial.erase(0, end + 1);
+        for (auto end = partial_.find('\n'); end != std::string::npos; end = partial_.find('\n')) {
+            received_.push_back(partial_.substr(0, end));
+            partial_.erase(0, end + 1);
         }
     }
 
-    std::string directory;
-    int commands = -1;
-    int reports = -1;
-    std::string partial;
-    std::vector<std::string> received;
-    std::size_t taken = 0;
+    std::string directory_;
+    int commands_ = -1;
+    int reports_ = -1;
+    std::string partial_;
+    std::vector<std::string> received_;
+    std::size_t taken_ = 0;
 };
 
 TEST_F(JobTest, StartedInTheBackgroundItWaitsStoppedUntilItIsInTheForeground)

@@ -18,7 +18,7 @@
 #include <unistd.h>
 
 #include "platform/console.h"
-#include "platform/key_decoder.h"
+#include "platform/key_decoding/key_decoder.h"
 #include "platform/terminal/key_input.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/pc_keys.h"
 #include "platform/virtual/virtual_console.h"
 #include "tests/support/program_texts.h"
 #include "tests/support/scenario.h"
@@ -75,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     virtual_console::type_ahead(keys.substr(0, ahead));
     std::size_t start = ahead;
     while (start < keys.size()) {
-        std::size_t end = keys.find('\r', start);
+        std::size_t end = keys.find(static_cast<char>(key_enter), start);
         end = end == std::string_view::npos ? keys.size() : end + 1;
         virtual_console::type(keys.substr(start, end - start));
         start = end;

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/code_page_437.h"
 #include "platform/console.h"
+#include "platform/screen_text/code_page_437.h"
 #include "platform/virtual/virtual_console.h"
 #include "tests/platform/console_contract.h"
 #include "tests/platform/console_probe.h"

@@ -66,12 +66,12 @@ TEST_F(PipeInputTest, NothingPastTheLastKeyReadLeavesThePipe)
     write_keys(ends[1], "a\x1b[Db\n");
     EXPECT_EQ(key_input_read(), 'a');
     EXPECT_EQ(left_in_pipe(), 5);
-    EXPECT_EQ(read_keys(2), (std::vector<int>{0, 75}));
+    EXPECT_EQ(read_keys(2), (std::vector<int>{key_extended, scan_left}));
     EXPECT_EQ(left_in_pipe(), 2);
     EXPECT_TRUE(key_input_waiting());
     EXPECT_EQ(key_input_wait(), 1);
     EXPECT_EQ(left_in_pipe(), 2);
-    EXPECT_EQ(read_keys(2), (std::vector<int>{'b', 13}));
+    EXPECT_EQ(read_keys(2), (std::vector<int>{'b', key_enter}));
     EXPECT_EQ(left_in_pipe(), 0);
 }
 
@@ -79,7 +79,7 @@ TEST_F(PipeInputTest, EndOfInputIsReportedAndStays)
 {
     write_keys(ends[1], "7\r\n");
     close_writer();
-    EXPECT_EQ(read_keys(2), (std::vector<int>{'7', 13}));
+    EXPECT_EQ(read_keys(2), (std::vector<int>{'7', key_enter}));
     // Only the LF of the CR LF is left: no key is waiting.
     EXPECT_FALSE(key_input_waiting());
     EXPECT_EQ(key_input_wait(), 0);
@@ -93,7 +93,7 @@ TEST_F(PipeInputTest, EscAtTheEndOfInputIsALoneEsc)
     write_keys(ends[1], "\x1b");
     close_writer();
     EXPECT_TRUE(key_input_waiting());
-    EXPECT_EQ(read_keys(2), (std::vector<int>{27, console_end_of_input}));
+    EXPECT_EQ(read_keys(2), (std::vector<int>{key_escape, console_end_of_input}));
 }
 
 // Writes the bytes after the pause, from another thread, while the test
@@ -101,23 +101,23 @@ TEST_F(PipeInputTest, EscAtTheEndOfInputIsALoneEsc)
 class LaterWrite {
 public:
     LaterWrite(int fd, std::string bytes, std::chrono::milliseconds pause)
-        : writer([fd, bytes = std::move(bytes), pause] {
+        : writer_([fd, bytes = std::move(bytes), pause] {
               std::this_thread::sleep_for(pause);
               write_keys(fd, bytes);
           })
     {
     }
-    ~LaterWrite() { writer.join(); }
+    ~LaterWrite() { writer_.join(); }
 
 private:
-    std::thread writer;
+    std::thread writer_;
 };
 
 TEST_F(PipeInputTest, SequenceSplitAcrossWritesWithinTheEscTimeDecodesWhole)
 {
     write_keys(ends[1], "\x1b[");
     LaterWrite rest(ends[1], "C", std::chrono::milliseconds(5));
-    EXPECT_EQ(read_keys(2), (std::vector<int>{0, 77}));
+    EXPECT_EQ(read_keys(2), (std::vector<int>{key_extended, scan_right}));
 }
 
 // A program driving the script that sends Esc and waits for what it does
@@ -127,7 +127,7 @@ TEST_F(PipeInputTest, LoneEscTakesEffectAfterTheEscTime)
 {
     write_keys(ends[1], "\x1b");
     LaterWrite rest(ends[1], "[D", std::chrono::milliseconds(100));
-    EXPECT_EQ(read_keys(3), (std::vector<int>{27, '[', 'D'}));
+    EXPECT_EQ(read_keys(3), (std::vector<int>{key_escape, '[', 'D'}));
 }
 
 TEST_F(PipeInputTest, WaitingWithNothingWrittenYetIsFalse)
@@ -150,7 +150,7 @@ TEST_F(PipeInputTest, CursorReportIsTakenFromAmongTypedKeys)
     EXPECT_EQ(row, 1200);
     EXPECT_EQ(column, 1000);
     EXPECT_EQ(left_in_pipe(), 1);
-    EXPECT_EQ(read_keys(4), (std::vector<int>{'a', 0, 75, 'b'}));
+    EXPECT_EQ(read_keys(4), (std::vector<int>{'a', key_extended, scan_left, 'b'}));
     EXPECT_EQ(left_in_pipe(), 0);
 }
 
@@ -197,7 +197,7 @@ TEST_P(EscWaitTest, LetsTheOutputOutOnlyWhileThePipeIsOpen)
     if (closed) {
         close_writer();
     }
-    EXPECT_EQ(read_keys(3), (std::vector<int>{'1', '2', 27}));
+    EXPECT_EQ(read_keys(3), (std::vector<int>{'1', '2', key_escape}));
     EXPECT_EQ(blocks, closed ? 0 : 1);
 }
 
@@ -209,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(Pipes, EscWaitTest, ::testing::Bool(),
 TEST_F(PipeInputTest, WaitAfterACarriageReturnReadsNothing)
 {
     write_keys(ends[1], "5\r\nx");
-    EXPECT_EQ(read_keys(2), (std::vector<int>{'5', 13}));
+    EXPECT_EQ(read_keys(2), (std::vector<int>{'5', key_enter}));
     EXPECT_EQ(key_input_wait(), 1);
     EXPECT_EQ(left_in_pipe(), 2);
     EXPECT_EQ(key_input_read(), 'x');
@@ -253,7 +253,7 @@ TEST_F(FileInputTest, OffsetIsSetBackToJustAfterTheLastKeyTaken)
 TEST_F(FileInputTest, LfOfACrLfJoinsItsEnterOnlyWithTheNextKey)
 {
     open_with("5\r\nrest");
-    EXPECT_EQ(read_keys(2), (std::vector<int>{'5', 13}));
+    EXPECT_EQ(read_keys(2), (std::vector<int>{'5', key_enter}));
     key_input_give_back();
     EXPECT_EQ(offset(), 2);
 }
@@ -261,7 +261,7 @@ TEST_F(FileInputTest, LfOfACrLfJoinsItsEnterOnlyWithTheNextKey)
 TEST_F(FileInputTest, WaitAfterACarriageReturnTakesNothing)
 {
     open_with("5\r\nrest");
-    EXPECT_EQ(read_keys(2), (std::vector<int>{'5', 13}));
+    EXPECT_EQ(read_keys(2), (std::vector<int>{'5', key_enter}));
     EXPECT_EQ(key_input_wait(), 1);
     key_input_give_back();
     EXPECT_EQ(offset(), 2);
@@ -270,7 +270,7 @@ TEST_F(FileInputTest, WaitAfterACarriageReturnTakesNothing)
 TEST_F(FileInputTest, LfOfACrLfIsTakenWithTheKeyAfterIt)
 {
     open_with("5\r\nrest");
-    EXPECT_EQ(read_keys(3), (std::vector<int>{'5', 13, 'r'}));
+    EXPECT_EQ(read_keys(3), (std::vector<int>{'5', key_enter, 'r'}));
     key_input_give_back();
     EXPECT_EQ(offset(), 4);
 }

@@ -86,10 +86,10 @@ TEST_F(IntegerInput, ReadsEveryEntryOfTheTable)
         EXPECT_EQ(error, c.error);
         if (c.error == 0) {
             EXPECT_EQ(value, c.value);
-            EXPECT_EQ(ask("? ", {c.entry + "\r"}), c.result);
+            EXPECT_EQ(ask("? ", {c.entry + keys::enter}), c.result);
         } else {
             // Rejected: asked again, and the next line answers.
-            EXPECT_EQ(ask("? ", {c.entry + "\r", "8\r"}), 8);
+            EXPECT_EQ(ask("? ", {c.entry + keys::enter, "8" + keys::enter}), 8);
             const bool message = vc::output().find('[') != std::string::npos;
             EXPECT_EQ(message, c.error != blank);
             EXPECT_EQ(sound_events().empty(), c.error == blank);
@@ -129,8 +129,8 @@ TEST_F(IntegerInput, DigitAtReadsOnlyDecimalDigitsInsideTheLine)
 
 TEST_F(IntegerInput, PointsLeftOfTheCornerAtTheMenuPrompt)
 {
-    vc::type("12x\r");
-    vc::type("1\r");
+    vc::type("12x" + keys::enter);
+    vc::type("1" + keys::enter);
     std::optional<std::int16_t> answer;
     vc::run([&] {
         console_line_end();
@@ -164,7 +164,7 @@ TEST_F(IntegerInput, PointsRightOfTheCornerAtTheSidesPrompt)
     for (const auto& c : cases) {
         reset_runtime();
         SCOPED_TRACE(c.entry);
-        EXPECT_EQ(ask(sides_prompt.c_str(), {c.entry + "\r", "6\r"}), 6);
+        EXPECT_EQ(ask(sides_prompt.c_str(), {c.entry + keys::enter, "6" + keys::enter}), 6);
         EXPECT_EQ(vc::line(2), c.pointer);
         EXPECT_EQ(vc::line(3), "");
         EXPECT_EQ(vc::line(4), sides_prompt + "6");
@@ -186,15 +186,15 @@ TEST_F(IntegerInput, TurnsThePointerAtColumnForty)
         reset_runtime();
         const std::string prompt(c.prompt_length, '.');
         SCOPED_TRACE(c.prompt_length);
-        EXPECT_EQ(ask(prompt.c_str(), {"12x\r", "0\r"}), 0);
+        EXPECT_EQ(ask(prompt.c_str(), {"12x" + keys::enter, "0" + keys::enter}), 0);
         EXPECT_EQ(vc::line(2), c.pointer);
     }
 }
 
 TEST_F(IntegerInput, CountsTheStartColumnOfThePrompt)
 {
-    vc::type("x\r");
-    vc::type("2\r");
+    vc::type("x" + keys::enter);
+    vc::type("2" + keys::enter);
     vc::run([] {
         console_write("abcd");
         (void)input_integer(Text("? "));
@@ -206,16 +206,16 @@ TEST_F(IntegerInput, CountsTheStartColumnOfThePrompt)
 
 TEST_F(IntegerInput, ARejectedLineCanBeRecalled)
 {
-    EXPECT_EQ(ask(menu_prompt.c_str(), {"12x\r", keys::right + keys::right + "3\r"}), 123);
+    EXPECT_EQ(ask(menu_prompt.c_str(), {"12x" + keys::enter, keys::right + keys::right + "3" + keys::enter}), 123);
 }
 
 TEST_F(IntegerInput, ABlankOrCutShortLineAsksAgainSilentlyOnTheNextRow)
 {
     const std::string full_row(22, '1');
-    for (const std::string& entry : {std::string("  \r"), full_row}) {
+    for (const std::string& entry : {std::string("  " + keys::enter), full_row}) {
         reset_runtime();
         SCOPED_TRACE(entry);
-        EXPECT_EQ(ask(menu_prompt.c_str(), {entry, "4\r"}), 4);
+        EXPECT_EQ(ask(menu_prompt.c_str(), {entry, "4" + keys::enter}), 4);
         EXPECT_EQ(vc::line(2), menu_prompt + "4");
         EXPECT_TRUE(sound_events().empty());
         EXPECT_EQ(vc::output().find('['), std::string::npos);

@@ -57,8 +57,8 @@ TEST_F(RuntimeStart, WithoutAMouseThePointerStillCountsAsHidden)
 
 TEST_F(RuntimeStart, DiscardsTypeAheadAtAKeyboardButNotLaterKeys)
 {
-    vc::type_ahead("12" + keys::right + "\r");
-    vc::type("7\r");
+    vc::type_ahead("12" + keys::right + keys::enter);
+    vc::type("7" + keys::enter);
     std::string line;
     vc::run([&] {
         runtime_start();
@@ -71,7 +71,7 @@ TEST_F(RuntimeStart, DiscardsTypeAheadAtAKeyboardButNotLaterKeys)
 TEST_F(RuntimeStart, KeepsTheKeysOfAPipedScript)
 {
     vc::set_input_is_keyboard(false);
-    vc::type_ahead("12\r");
+    vc::type_ahead("12" + keys::enter);
     std::string line;
     vc::run([&] {
         runtime_start();

@@ -40,7 +40,7 @@ using LineEditor = ScenarioTest;
 
 TEST_F(LineEditor, EchoesTheLineAndAcceptsItWithEnter)
 {
-    const auto outcome = read_after("> ", "a 1\r");
+    const auto outcome = read_after("> ", "a 1" + keys::enter);
     EXPECT_EQ(outcome.line, "a 1");
     EXPECT_EQ(vc::output(), "> a 1\n");
     EXPECT_EQ(vc::cursor_row(), 2);
@@ -54,7 +54,7 @@ TEST_F(LineEditor, BackspaceAndLeftEraseTheLastCharacterOnScreenAndInTheLine)
     for (const std::string& erase : {keys::backspace, keys::left}) {
         reset_runtime();
         SCOPED_TRACE(testing::PrintToString(erase));
-        const auto outcome = read_after("> ", "abc" + erase + erase + "x\r");
+        const auto outcome = read_after("> ", "abc" + erase + erase + "x" + keys::enter);
         EXPECT_EQ(outcome.line, "ax");
         EXPECT_EQ(vc::line(1), "> ax");
     }
@@ -65,7 +65,7 @@ TEST_F(LineEditor, EraseOnAnEmptyLineDoesNothing)
     for (const std::string& erase : {keys::backspace, keys::left}) {
         reset_runtime();
         SCOPED_TRACE(testing::PrintToString(erase));
-        const auto outcome = read_after("> ", erase + erase + "5\r");
+        const auto outcome = read_after("> ", erase + erase + "5" + keys::enter);
         EXPECT_EQ(outcome.line, "5");
         EXPECT_EQ(vc::output(), "> 5\n");
         EXPECT_EQ(vc::line(1), "> 5");
@@ -75,7 +75,7 @@ TEST_F(LineEditor, EraseOnAnEmptyLineDoesNothing)
 TEST_F(LineEditor, EnterOnAnEmptyLineKeepsTheRecalledLine)
 {
     recall_line = Text("123");
-    const auto outcome = read_after("> ", "\r");
+    const auto outcome = read_after("> ", keys::enter);
     EXPECT_EQ(outcome.line, "");
     EXPECT_EQ(vc::output(), "> \n");
     EXPECT_EQ(text_equals(recall_line, "123"), 1);
@@ -102,7 +102,7 @@ TEST_F(LineEditor, RightArrowCopiesThePreviousLineAtTheCursorsPosition)
         reset_runtime();
         SCOPED_TRACE(c.line);
         recall_line = Text("123");
-        const auto outcome = read_after("> ", c.keys + "\r");
+        const auto outcome = read_after("> ", c.keys + keys::enter);
         EXPECT_EQ(outcome.line, c.line);
         EXPECT_EQ(vc::line(1), "> " + c.line);
         EXPECT_EQ(text_equals(recall_line, c.line.c_str()), 1);
@@ -111,15 +111,15 @@ TEST_F(LineEditor, RightArrowCopiesThePreviousLineAtTheCursorsPosition)
 
 TEST_F(LineEditor, RightArrowBeforeAnyLineWasAcceptedDoesNothing)
 {
-    const auto outcome = read_after("> ", keys::right + keys::right + "\r");
+    const auto outcome = read_after("> ", keys::right + keys::right + keys::enter);
     EXPECT_EQ(outcome.line, "");
     EXPECT_EQ(vc::output(), "> \n");
 }
 
 TEST_F(LineEditor, RecallsTheLineAcceptedByThePreviousCall)
 {
-    vc::type("123\r");
-    vc::type(keys::right + keys::right + keys::right + "\r");
+    vc::type("123" + keys::enter);
+    vc::type(keys::right + keys::right + keys::right + keys::enter);
     std::string second;
     vc::run([&] {
         (void)read_line();
@@ -152,7 +152,7 @@ TEST_F(LineEditor, EscapeReturnsTheCursorToWhereTheInputBegan)
         (void)read_line();
     });
     EXPECT_EQ(vc::line(1), "a");
-    vc::type("7\r");
+    vc::type("7" + keys::enter);
     vc::run([] { (void)read_line(); });
     EXPECT_EQ(input_cancelled, 0) << "every call starts uncancelled";
 }
@@ -204,7 +204,7 @@ TEST_F(LineEditor, IgnoresKeysOutsideItsTable)
     for (const auto& key : ignored) {
         reset_runtime();
         SCOPED_TRACE(testing::PrintToString(key));
-        const auto outcome = read_after("> ", "1" + key + "2\r");
+        const auto outcome = read_after("> ", "1" + key + "2" + keys::enter);
         EXPECT_EQ(outcome.line, "12");
         EXPECT_EQ(vc::output(), "> 12\n");
         EXPECT_TRUE(sound_events().empty());
@@ -213,7 +213,7 @@ TEST_F(LineEditor, IgnoresKeysOutsideItsTable)
 
 TEST_F(LineEditor, TypesDelAsACharacter)
 {
-    const auto outcome = read_after("> ", "a\x7f\r");
+    const auto outcome = read_after("> ", "a\x7f" + keys::enter);
     EXPECT_EQ(outcome.line, "a\x7f");
     EXPECT_EQ(vc::line(1), "> a\x7f");
 }
@@ -229,7 +229,7 @@ TEST_F(LineEditor, AnEchoIntoTheLastColumnEndsTheLineEmpty)
         reset_runtime();
         recall_line = Text("1234567890123456789012345");
         SCOPED_TRACE(keys.size());
-        vc::type(keys + "\r");
+        vc::type(keys + keys::enter);
         std::string line = "not returned";
         vc::run([&] {
             console_write(menu_prompt);
@@ -248,13 +248,13 @@ TEST_F(LineEditor, AnEchoIntoTheLastColumnEndsTheLineEmpty)
 TEST_F(LineEditor, TwentyOneCharactersFitBehindTheMenuPrompt)
 {
     const std::string typed(21, '2');
-    const auto outcome = read_after(menu_prompt, typed + "\r");
+    const auto outcome = read_after(menu_prompt, typed + keys::enter);
     EXPECT_EQ(outcome.line, typed);
 }
 
 TEST_F(LineEditor, OnTheBottomRowTheLineGoesOnAfterTheScroll)
 {
-    vc::type(std::string(25, '3') + "\r");
+    vc::type(std::string(25, '3') + keys::enter);
     std::string line;
     vc::run([&] {
         console_move_cursor(1, 25);
@@ -285,7 +285,7 @@ TEST_F(LineEditor, StoresAtMost256CharactersEvenAfterAnErase)
     };
     for (const auto& c : cases) {
         reset_runtime();
-        vc::type(c.keys + "\r");
+        vc::type(c.keys + keys::enter);
         std::string line;
         vc::run([&] {
             console_move_cursor(1, 25);
@@ -311,10 +311,10 @@ TEST_F(LineEditor, OnceTheLineStoresNoMoreRightCopiesAtTheTypedCount)
     for (int i = 0; i < 10; ++i) {
         ten_erased += keys::backspace;
     }
-    vc::type(previous + "\r");
+    vc::type(previous + keys::enter);
     // 250 stored after the erase; 789 and the recalled characters are only
     // echoed.
-    vc::type(typed + ten_erased + "789" + keys::right + keys::right + "\r");
+    vc::type(typed + ten_erased + "789" + keys::right + keys::right + keys::enter);
     std::string line;
     vc::run([&] {
         console_move_cursor(1, 25);

@@ -19,7 +19,7 @@ namespace {
 
 constexpr int terminal = STDIN_FILENO;
 
-enum class ttou_at_start { default_action, ignored, blocked };
+enum class TtouAtStart { default_action, ignored, blocked };
 
 struct Arguments {
     std::string commands;
@@ -27,7 +27,7 @@ struct Arguments {
     bool background = false;
     bool keep_settings = false;
     bool tostop = false;
-    ttou_at_start ttou = ttou_at_start::default_action;
+    TtouAtStart ttou = TtouAtStart::default_action;
     std::vector<char*> program;  // with its arguments, null-terminated
 };
 
@@ -46,9 +46,9 @@ bool parse(int argc, char** argv, Arguments& arguments)
         } else if (option == "--tostop") {
             arguments.tostop = true;
         } else if (option == "--ttou=ignore") {
-            arguments.ttou = ttou_at_start::ignored;
+            arguments.ttou = TtouAtStart::ignored;
         } else if (option == "--ttou=block") {
-            arguments.ttou = ttou_at_start::blocked;
+            arguments.ttou = TtouAtStart::blocked;
         } else if (option == "--keep-settings") {
             arguments.keep_settings = true;
         } else {
@@ -99,13 +99,13 @@ void on_child(int) {}
     if (!arguments.background) {
         tcsetpgrp(terminal, getpgrp());
     }
-    set_disposition(SIGTTOU, arguments.ttou == ttou_at_start::ignored ? SIG_IGN : SIG_DFL);
+    set_disposition(SIGTTOU, arguments.ttou == TtouAtStart::ignored ? SIG_IGN : SIG_DFL);
     set_disposition(SIGTTIN, SIG_DFL);
     set_disposition(SIGTSTP, SIG_DFL);
     set_disposition(SIGCHLD, SIG_DFL);
     sigset_t mask;
     sigemptyset(&mask);
-    if (arguments.ttou == ttou_at_start::blocked) {
+    if (arguments.ttou == TtouAtStart::blocked) {
         sigaddset(&mask, SIGTTOU);
     }
     sigprocmask(SIG_SETMASK, &mask, nullptr);

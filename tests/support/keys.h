@@ -7,10 +7,16 @@
 
 namespace keys {
 
+// A key that comes as one code.
+inline std::string code(int key)
+{
+    return std::string(1, static_cast<char>(key));
+}
+
 // An extended key: the code 0, then its scan code.
 inline std::string extended(int scan)
 {
-    return std::string(1, '\0') + static_cast<char>(scan);
+    return code(key_extended) + static_cast<char>(scan);
 }
 
 inline const std::string left = extended(scan_left);
@@ -25,9 +31,9 @@ inline const std::string f1 = extended(scan_f1);
 inline const std::string f10 = extended(scan_f10);
 inline const std::string f12 = extended(scan_f12);
 
-inline const std::string backspace = "\b";
-inline const std::string enter = "\r";
-inline const std::string escape = "\x1b";
-inline const std::string ctrl_c = "\x03";
+inline const std::string backspace = code(key_backspace);
+inline const std::string enter = code(key_enter);
+inline const std::string escape = code(key_escape);
+inline const std::string ctrl_c = code(key_ctrl_c);
 
 }  // namespace keys

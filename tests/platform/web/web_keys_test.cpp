@@ -1,6 +1,6 @@
 #include "platform/web/web_keys.h"
 
-#include "platform/key_decoder.h"
+#include "platform/key_decoding/key_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -35,15 +35,12 @@ TEST(WebKeys, WidgetDataGivesThePcCodes)
 {
     const std::vector<ChunkCase> cases = {
         {"digit", {"7"}, "7"},
-        {"enter", {"\r"}, "\r"},
-        {"backspace sends DEL", {"\x7f"}, "\b"},
-        {"ctrl-h", {"\b"}, "\b"},
-        {"ctrl-c is a key", {"\x03"}, "\x03"},
-        {"lone esc", {"\x1b"}, "\x1b"},
-        {"esc then a digit in chunks of their own",
-         {"\x1b", "5"},
-         "\x1b"
-         "5"},
+        {"enter", {"\r"}, keys::enter},
+        {"backspace sends DEL", {"\x7f"}, keys::backspace},
+        {"ctrl-h", {"\b"}, keys::backspace},
+        {"ctrl-c is a key", {"\x03"}, keys::ctrl_c},
+        {"lone esc", {"\x1b"}, keys::escape},
+        {"esc then a digit in chunks of their own", {"\x1b", "5"}, keys::escape + "5"},
         {"left", {"\x1b[D"}, keys::left},
         {"right", {"\x1b[C"}, keys::right},
         {"left in application cursor mode", {"\x1bOD"}, keys::left},
@@ -54,7 +51,7 @@ TEST(WebKeys, WidgetDataGivesThePcCodes)
         {"ctrl-left is not left", {"\x1b[1;5D"}, keys::extended(scan_ctrl_left)},
         {"unknown sequence ignored whole", {"\x1b[99x"}, keys::extended(unknown_key_scan_code)},
         {"sequence cut off at the chunk's end", {"\x1b["}, keys::extended(unknown_key_scan_code)},
-        {"paste of a line", {"12\r3"}, "12\r3"},
+        {"paste of a line", {"12\r3"}, "12" + keys::enter + "3"},
         {"paste of digits and arrows", {"1\x1b[D2"}, "1" + keys::left + "2"},
         {"code page 437 letter", {"\xc3\xa9"}, "\x82"},
         {"box drawing corner", {"\xe2\x94\x98"}, "\xd9"},
@@ -64,7 +61,7 @@ TEST(WebKeys, WidgetDataGivesThePcCodes)
          "12"},
         {"character outside code page 437", {"\xe2\x82\xac"}, ""},
         {"emoji outside code page 437", {"\xf0\x9f\x8e\xb2"}, ""},
-        {"esc before a character beyond ascii", {"\x1b\xc3\xa9"}, "\x1b\x82"},
+        {"esc before a character beyond ascii", {"\x1b\xc3\xa9"}, keys::escape + "\x82"},
         {"cut-off sequence", {"\xc3"}, ""},
         {"overlong ascii", {"\xc0\x81\xe0\x80\x83"}, ""},
         {"stray continuation byte",

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/keys.h"
+
 using namespace windows_console;
 
 namespace {
@@ -25,11 +27,6 @@ KeyEvent key(std::uint16_t virtual_key, char16_t character = 0, std::uint32_t co
     return event;
 }
 
-std::string two(int first, int second)
-{
-    return {static_cast<char>(first), static_cast<char>(second)};
-}
-
 struct KeyCase {
     const char* name;
     KeyEvent event;
@@ -44,34 +41,34 @@ TEST(KeyTranslation, GivesThePcCodesOfEachKind)
     const std::vector<KeyCase> cases = {
         {"letter", key('A', u'a'), "a"},
         {"digit", key('7', u'7'), "7"},
-        {"enter", key(0x0D, u'\r'), "\r"},
-        {"backspace", key(0x08, u'\b'), "\b"},
-        {"esc", key(0x1B, u'\x1b'), "\x1b"},
+        {"enter", key(0x0D, u'\r'), keys::enter},
+        {"backspace", key(0x08, u'\b'), keys::backspace},
+        {"esc", key(0x1B, u'\x1b'), keys::escape},
         {"tab", key(0x09, u'\t'), "\t"},
         {"ctrl-enter", key(0x0D, u'\n', left_ctrl_pressed), "\n"},
-        {"ctrl-c", key(vk::key_c, u'\x03', left_ctrl_pressed), "\x03"},
-        {"ctrl-c with no character", key(vk::key_c, 0, right_ctrl_pressed), "\x03"},
+        {"ctrl-c", key(vk::key_c, u'\x03', left_ctrl_pressed), keys::ctrl_c},
+        {"ctrl-c with no character", key(vk::key_c, 0, right_ctrl_pressed), keys::ctrl_c},
         {"ctrl-backspace is DEL", key(0x08, u'\x7f', left_ctrl_pressed), "\x7f"},
-        {"left arrow", key(vk::left), two(0, 75)},
-        {"right arrow", key(vk::right), two(0, 77)},
+        {"left arrow", key(vk::left), keys::extended(scan_left)},
+        {"right arrow", key(vk::right), keys::extended(scan_right)},
         // The console's own prefix and character for the arrows do not count.
-        {"left arrow with a 224 prefix", key(vk::left, u'\xe0', enhanced), two(0, 75)},
-        {"right arrow with a shift", key(vk::right, 0, 0x0010), two(0, 77)},
+        {"left arrow with a 224 prefix", key(vk::left, u'\xe0', enhanced), keys::extended(scan_left)},
+        {"right arrow with a shift", key(vk::right, 0, 0x0010), keys::extended(scan_right)},
         // With Ctrl or Alt they are keys of their own, not arrows.
-        {"ctrl-left", key(vk::left, 0, left_ctrl_pressed | enhanced), two(0, 115)},
-        {"ctrl-right", key(vk::right, 0, right_ctrl_pressed | enhanced), two(0, 116)},
-        {"alt-right", key(vk::right, 0, left_alt_pressed | enhanced), two(0, 157)},
+        {"ctrl-left", key(vk::left, 0, left_ctrl_pressed | enhanced), keys::extended(scan_ctrl_left)},
+        {"ctrl-right", key(vk::right, 0, right_ctrl_pressed | enhanced), keys::extended(scan_ctrl_right)},
+        {"alt-right", key(vk::right, 0, left_alt_pressed | enhanced), keys::extended(scan_alt_right)},
         {"alt with a letter", key('X', u'x', left_alt_pressed), ""},
-        {"up arrow", key(vk::up), two(0, 72)},
-        {"down arrow", key(vk::down), two(0, 80)},
-        {"home", key(vk::home), two(0, 71)},
-        {"end", key(vk::end), two(0, 79)},
-        {"delete, even with a DEL character", key(vk::del, u'\x7f'), two(0, 83)},
-        {"insert", key(vk::insert), two(0, 82)},
-        {"page up", key(vk::prior), two(0, 73)},
-        {"f1", key(vk::f1), two(0, 59)},
-        {"f10", key(vk::f10), two(0, 68)},
-        {"f12", key(vk::f12), two(0, 134)},
+        {"up arrow", key(vk::up), keys::extended(scan_up)},
+        {"down arrow", key(vk::down), keys::extended(scan_down)},
+        {"home", key(vk::home), keys::extended(scan_home)},
+        {"end", key(vk::end), keys::extended(scan_end)},
+        {"delete, even with a DEL character", key(vk::del, u'\x7f'), keys::extended(scan_delete)},
+        {"insert", key(vk::insert), keys::extended(scan_insert)},
+        {"page up", key(vk::prior), keys::extended(scan_page_up)},
+        {"f1", key(vk::f1), keys::extended(scan_f1)},
+        {"f10", key(vk::f10), keys::extended(scan_f10)},
+        {"f12", key(vk::f12), keys::extended(scan_f12)},
         {"code page 437 letter", key(0xDE, u'\u00e4'), "\x84"},
         {"character outside code page 437", key('E', u'\u20ac', right_alt_pressed | left_ctrl_pressed), ""},
         {"lone shift", key(vk::shift), ""},
@@ -109,8 +106,8 @@ TEST(KeyTranslation, AltWithKeypadDigitsComposesOneCharacter)
     EXPECT_EQ(codes_of(key(vk::left, 0, left_alt_pressed)), "");
     EXPECT_EQ(codes_of(key(vk::prior, 0, left_alt_pressed)), "");
     // ...while the arrow cluster and the function keys stay what they are.
-    EXPECT_EQ(codes_of(key(vk::left, 0, left_alt_pressed | enhanced)), two(0, 155));
-    EXPECT_EQ(codes_of(key(vk::f1, 0, left_alt_pressed)), two(0, 59));
+    EXPECT_EQ(codes_of(key(vk::left, 0, left_alt_pressed | enhanced)), keys::extended(scan_alt_left));
+    EXPECT_EQ(codes_of(key(vk::f1, 0, left_alt_pressed)), keys::extended(scan_f1));
 
     // The character comes with the release of Alt.
     KeyEvent alt_release = key(vk::menu, u'\u00fc');
@@ -122,7 +119,7 @@ TEST(KeyTranslation, RepeatCountRepeatsTheWholeKeyWithinBounds)
 {
     KeyEvent held = key(vk::right);
     held.repeat_count = 3;
-    EXPECT_EQ(codes_of(held), two(0, 77) + two(0, 77) + two(0, 77));
+    EXPECT_EQ(codes_of(held), keys::extended(scan_right) + keys::extended(scan_right) + keys::extended(scan_right));
 
     KeyEvent none = key('X', u'x');
     none.repeat_count = 0;
@@ -138,5 +135,5 @@ TEST(KeyTranslation, AppendsAfterCodesAlreadyWaiting)
     std::string codes = "1";
     append_key_codes(key(vk::left), codes);
     append_key_codes(key('2', u'2'), codes);
-    EXPECT_EQ(codes, std::string("1") + two(0, 75) + "2");
+    EXPECT_EQ(codes, "1" + keys::left + "2");
 }

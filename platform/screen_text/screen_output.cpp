@@ -1,4 +1,4 @@
-#include "platform/screen_output.h"
+#include "platform/screen_text/screen_output.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "platform/plain_row.h"
+#include "platform/screen_text/plain_row.h"
 
 #include <ostream>
 #include <string>

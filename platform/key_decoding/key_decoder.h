@@ -47,8 +47,8 @@ KeyDecoder key_decoder_make(KeySource source, int erase_byte);
 KeyCodes key_decoder_feed(KeyDecoder& decoder, unsigned char byte);
 
 // No further byte came within the Esc timeout, or none ever will: whatever
-// is held is delivered (a lone Esc is 27; a cut-off sequence is an unknown
-// key).
+// is held is delivered (a lone Esc is key_escape; a cut-off sequence is an
+// unknown key).
 KeyCodes key_decoder_finish(KeyDecoder& decoder);
 
 // True while bytes are held that will give a key once decided.

@@ -1,10 +1,10 @@
-#include "platform/code_page_437.h"
+#include "platform/screen_text/code_page_437.h"
 
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "platform/glyph_encoding.h"
+#include "platform/screen_text/glyph_encoding.h"
 
 namespace {
 

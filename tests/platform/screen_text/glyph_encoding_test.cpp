@@ -1,4 +1,4 @@
-#include "platform/glyph_encoding.h"
+#include "platform/screen_text/glyph_encoding.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
-#include "platform/glyph_encoding.h"
+#include "platform/screen_text/glyph_encoding.h"
 
-#include "platform/code_page_437.h"
+#include "platform/screen_text/code_page_437.h"
 
 namespace {
 

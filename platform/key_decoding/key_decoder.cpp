@@ -1,4 +1,4 @@
-#include "platform/key_decoder.h"
+#include "platform/key_decoding/key_decoder.h"
 
 #include "platform/pc_keys.h"
 
@@ -13,8 +13,6 @@ enum Phase : std::uint8_t {
     after_cr,     // a script's CR, whose LF may follow
 };
 
-constexpr unsigned char esc = 27;
-
 void push(KeyCodes& out, int code)
 {
     out.codes[out.count++] = code;
@@ -22,7 +20,7 @@ void push(KeyCodes& out, int code)
 
 void push_extended(KeyCodes& out, int scan)
 {
-    push(out, 0);
+    push(out, key_extended);
     push(out, scan);
 }
 
@@ -154,20 +152,20 @@ void hold_parameter(KeyDecoder& d, unsigned char byte)
 void decode_plain(KeyDecoder& d, unsigned char byte, KeyCodes& out)
 {
     bool script = d.source == KeySource::script;
-    if (byte == esc) {
+    if (byte == '\x1b') {
         start_over(d, after_esc);
         return;
     }
     start_over(d, idle);
-    if (byte == 0) {
+    if (byte == '\0') {
         push_extended(out, scan_ctrl_at);
     } else if (script && byte == '\r') {
-        push(out, 13);
+        push(out, key_enter);
         d.phase = after_cr;
     } else if (script && byte == '\n') {
-        push(out, 13);
-    } else if (!script && (byte == 8 || byte == d.erase_byte)) {
-        push(out, 8);
+        push(out, key_enter);
+    } else if (!script && (byte == '\b' || byte == d.erase_byte)) {
+        push(out, key_backspace);
     } else {
         push(out, byte);
     }
@@ -176,8 +174,8 @@ void decode_plain(KeyDecoder& d, unsigned char byte, KeyCodes& out)
 // The held bytes end before byte, which starts afresh.
 void abandon(KeyDecoder& d, int held_key, unsigned char byte, KeyCodes& out)
 {
-    if (held_key == esc) {
-        push(out, esc);
+    if (held_key == key_escape) {
+        push(out, key_escape);
     } else {
         push_extended(out, held_key);
     }
@@ -214,7 +212,7 @@ KeyCodes key_decoder_feed(KeyDecoder& d, unsigned char byte)
         } else if (byte == 'O') {
             start_over(d, ss3);
         } else {
-            abandon(d, esc, byte, out);
+            abandon(d, key_escape, byte, out);
         }
         return out;
     case csi:
@@ -245,7 +243,7 @@ KeyCodes key_decoder_feed(KeyDecoder& d, unsigned char byte)
             hold_parameter(d, byte);
         } else if (byte >= 0x40 && byte <= 0x7E) {
             if (byte == 'M' && d.length == 0) {
-                push(out, 13);  // the keypad's Enter
+                push(out, key_enter);  // the keypad's Enter
             } else {
                 push_extended(out, sequence_key(d, byte));
             }
@@ -265,7 +263,7 @@ KeyCodes key_decoder_finish(KeyDecoder& d)
 {
     KeyCodes out{};
     if (d.phase == after_esc) {
-        push(out, esc);
+        push(out, key_escape);
     } else if (key_decoder_holding(d)) {
         push_extended(out, unknown_key_scan_code);
     }

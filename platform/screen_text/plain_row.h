@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/glyph_encoding.h"
+#include "platform/screen_text/glyph_encoding.h"
 
 struct PlainRow {
     std::string cells;        // the row's codes up to the last cell written, not cleared since

@@ -1,4 +1,4 @@
-#include "platform/code_page_437.h"
+#include "platform/screen_text/code_page_437.h"
 
 #include <array>
 #include <cstdint>

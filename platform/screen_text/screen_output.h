@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/glyph_encoding.h"
 #include "platform/pc_screen.h"
-#include "platform/plain_row.h"
+#include "platform/screen_text/glyph_encoding.h"
+#include "platform/screen_text/plain_row.h"
 
 enum class OutputKind : unsigned char {
     terminal,       // escape sequences move the cursor and clear

@@ -1,0 +1,26 @@
+// The screen as the program sees it on a terminal, a pipe or a file, the
+// glyphs its codes are drawn with, and when what it shows goes out.
+#pragma once
+
+#include <string_view>
+
+#include "platform/screen_text/screen_output.h"
+#include "platform/terminal/deferred_flush.h"
+
+namespace terminal_console {
+
+extern ScreenOutput screen;
+extern DeferredFlush flushing;
+
+// Writes out everything the screen shows that has not gone out yet.
+void flush_output();
+// The flush that waits for the program to block or sleep, if one does.
+void flush_if_due();
+// Puts the screen's line end into the output.
+void line_end();
+// Chooses the glyph set the screen's codes are drawn with.
+void choose_glyphs_now();
+// The same, once chars are the first that need the choice.
+void choose_glyphs_when_due(std::string_view chars);
+
+}  // namespace terminal_console
