@@ -3,8 +3,8 @@
 // key codes translated ahead of the program.
 //
 // Every routine here runs on the page's one thread. The page's side (the
-// widget, the keys, the sound, the pointer) is reached through small
-// JavaScript routines that the page hands over as Module.cubrixPage.
+// widget, the keys, the sound, the pointer) is reached through the calls
+// of page_bridge.h.
 #pragma once
 
 #include <string>

@@ -2,10 +2,9 @@
 // keys send the same way, arrive in chunks that the page holds until the
 // program asks. A read with nothing waiting yields to the page until a
 // chunk comes, using no CPU.
-#include <emscripten.h>
-
 #include "platform/console.h"
 #include "platform/key_queue/key_queue.h"
+#include "platform/web/page_bridge.h"
 #include "platform/web/web_console_state.h"
 #include "platform/web/web_keys.h"
 
@@ -16,16 +15,9 @@ std::string waiting_codes;
 }  // namespace web_console
 
 using namespace web_console;
+using namespace web_page;
 
 namespace {
-
-// clang-format off
-// The UTF-8 length of the oldest chunk the page holds, or -1 for none.
-EM_JS(int, page_chunk_length, (), { return Module['cubrixPage'].chunkLength(); });
-// Copies the oldest chunk's UTF-8 bytes to bytes and lets the page drop it.
-EM_JS(void, page_take_chunk, (char* bytes), { HEAPU8.set(Module['cubrixPage'].takeChunk(), bytes); });
-EM_ASYNC_JS(void, page_await_chunk, (), { await Module['cubrixPage'].chunkArrived(); });
-// clang-format on
 
 // Blocks until a key code is waiting; the screen shows everything first.
 void await_key()
@@ -33,7 +25,7 @@ void await_key()
     take_key_data();
     while (waiting_codes.empty()) {
         flush_output();
-        page_await_chunk();
+        page_chunk_arrived();
         take_key_data();
     }
 }

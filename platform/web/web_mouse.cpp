@@ -1,16 +1,11 @@
 // The mouse driver requests in the web page: the pointer over the screen,
 // its buttons as the page's pointer events last gave them.
-#include <emscripten.h>
-
 #include "platform/console.h"
+#include "platform/web/page_bridge.h"
+
+using namespace web_page;
 
 namespace {
-
-// clang-format off
-EM_JS(void, page_hide_pointer, (), { Module['cubrixPage'].hidePointer(); });
-EM_JS(int, page_buttons, (), { return Module['cubrixPage'].buttons(); });
-EM_ASYNC_JS(void, page_await_pointer, (), { await Module['cubrixPage'].pointerChanged(); });
-// clang-format on
 
 constexpr std::int16_t mouse_installed = -1;
 
@@ -35,5 +30,5 @@ std::uint16_t mouse_button_state()
 
 void mouse_wait_for_event()
 {
-    page_await_pointer();
+    page_pointer_changed();
 }

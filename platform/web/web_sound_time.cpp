@@ -2,24 +2,14 @@
 // square wave at its frequency and times the changes by the program's own
 // waits, so that a tone lasts as long as the waits between its start and
 // its end.
-#include <emscripten.h>
-
 #include <ctime>
 
 #include "platform/console.h"
+#include "platform/web/page_bridge.h"
 #include "platform/web/web_console_state.h"
 
 using namespace web_console;
-
-namespace {
-
-// clang-format off
-EM_JS(void, page_tone, (int hertz), { Module['cubrixPage'].tone(hertz); });
-EM_JS(void, page_speaker_off, (), { Module['cubrixPage'].speakerOff(); });
-EM_ASYNC_JS(void, page_wait, (int milliseconds), { await Module['cubrixPage'].wait(milliseconds); });
-// clang-format on
-
-}  // namespace
+using namespace web_page;
 
 void console_tone(int hertz)
 {

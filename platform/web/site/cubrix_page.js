@@ -458,6 +458,9 @@
       }
     }
 
+    // The page's side of the bridge: one method for each call of
+    // platform/web/page_bridge.h, by the same name (page_cursor_column
+    // there, cursorColumn here), and no other.
     const page = {
       columns: () => columns,
       rows: () => rows,
