@@ -9,6 +9,8 @@ inline constexpr int key_ctrl_c = 3;
 inline constexpr int key_backspace = 8;
 inline constexpr int key_enter = 13;
 inline constexpr int key_escape = 27;
+// DEL, Ctrl-Backspace's code: the line editor types it as a character.
+inline constexpr int key_delete_character = 127;
 
 // The scan codes: the second code of a key that comes as key_extended and
 // then its scan code.

@@ -13,7 +13,7 @@ std::int16_t input_cancelled = 0;
 namespace {
 
 constexpr int first_character = 32;
-constexpr int last_character = 127;  // DEL is typed like any character
+constexpr int last_character = key_delete_character;  // DEL is typed like any character
 
 // The typed count is a 16-bit counter: it wraps rather than overflows.
 std::int16_t add(std::int16_t count, int amount)

@@ -123,8 +123,11 @@ void append_key_codes(const KeyEvent& event, std::string& codes)
         if (alt && !ctrl) {
             return;
         }
+        // The house sign would be code 127, a control code that no key
+        // types: it is ignored as the characters outside the code page are,
+        // and as the web page ignores it. Ctrl-Backspace's DEL stays.
         const int code = code_page_437_code(event.character);
-        if (code >= 0) {
+        if (code >= 0 && (code != key_delete_character || event.character == key_delete_character)) {
             append_repeated(codes, event, code, -1);
         }
         return;

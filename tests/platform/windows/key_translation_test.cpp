@@ -71,6 +71,7 @@ TEST(KeyTranslation, GivesThePcCodesOfEachKind)
         {"f12", key(vk::f12), keys::extended(scan_f12)},
         {"code page 437 letter", key(0xDE, u'\u00e4'), "\x84"},
         {"character outside code page 437", key('E', u'\u20ac', right_alt_pressed | left_ctrl_pressed), ""},
+        {"the house sign, code 127 on the screen", key(0, u'\u2302'), ""},
         {"lone shift", key(vk::shift), ""},
         {"lone ctrl", key(vk::control, 0, left_ctrl_pressed), ""},
         {"a key with neither character nor PC code", key(0xA6), ""},
