@@ -136,6 +136,12 @@ def _cpu_seconds(root, page_only):
     return ticks / os.sysconf("SC_CLK_TCK")
 
 
+def chromium_page_cpu_seconds(driver):
+    """The CPU time used so far by the renderers of a Chromium that
+    selenium's driver drives."""
+    return _cpu_seconds(driver.service.process.pid, ChromiumBrowser.page_process)
+
+
 class Browser:
     """What every engine offers the tests."""
 

@@ -51,6 +51,8 @@ class SessionTest(EnginePageTest):
         rows[-1] = MENU + "12x"
         rows += [POINTER_12X, "", trimmed(MENU)]
         self.wait_for_rows(rows)
+        self.assertEqual(self.rows()[len(rows) - 3].index("\u2518") + 1, 61)
+        self.assertEqual(self.rows()[len(rows) - 3].index("[") + 1, 40)
         self.wait_for_cursor(len(MENU) + 1, len(rows))
 
         # Right Right recalls 12; Esc clears the line and answers 0.
@@ -62,6 +64,7 @@ class SessionTest(EnginePageTest):
         rows[-1] = trimmed(MENU)
         rows += ["", trimmed(MENU)]
         self.wait_for_rows(rows)
+        self.wait_for_cursor(len(MENU) + 1, len(rows))
 
         # Ctrl-C: its echo, the notice, and the end with status 1 on a key.
         self.type("7", CTRL_C)
@@ -78,6 +81,7 @@ class SessionTest(EnginePageTest):
         self.type("5\n")
         time.sleep(0.3)
         self.assertEqual(self.shown_rows(), rows)
+        self.assertEqual(self.status(), "cubrix ended with status 1")
 
         # Run again starts a fresh run; 4 and a key end it with status 0.
         self.assertTrue(self.shown("#run-again"))
@@ -91,6 +95,8 @@ class SessionTest(EnginePageTest):
         self.type(LEFT)
         self.wait_for_status("cubrix ended with status 0")
         self.assertEqual(self.shown_rows(), [TITLE, "", MENU + "4", "", FAREWELL, QUIT])
+        self.assertEqual(self.cursor(), (1, 7))
+        self.screenshot("session-closed.png")
 
 
 @every_engine

@@ -13,6 +13,8 @@ import re
 import time
 import unittest
 
+import browsers
+
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
@@ -89,33 +91,8 @@ def make_driver(phone=False, sound_before_a_gesture=True):
 
 def renderer_cpu_seconds(driver):
     """The CPU time that the browser's renderer processes (those that run
-    the page) have used so far: the descendants of the driver's browser
-    with --type=renderer."""
-    children = {}
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open("/proc/%s/stat" % entry) as f:
-                    fields = f.read().rsplit(")", 1)[1].split()
-            except OSError:
-                continue
-            children.setdefault(int(fields[1]), []).append(int(entry))
-    pending = [driver.service.process.pid]
-    ticks = 0
-    while pending:
-        pid = pending.pop()
-        pending.extend(children.get(pid, []))
-        try:
-            with open("/proc/%d/cmdline" % pid, "rb") as f:
-                renderer = b"--type=renderer" in f.read()
-            with open("/proc/%d/stat" % pid) as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-        except OSError:
-            continue
-        if renderer:
-            ticks += int(fields[11]) + int(fields[12])
-    return ticks / os.sysconf("SC_CLK_TCK")
-
+    the page) have used so far."""
+    return browsers.chromium_page_cpu_seconds(driver)
 
 def trimmed(text):
     return text.rstrip(" ")
@@ -200,81 +177,6 @@ class PageTest(unittest.TestCase):
 
 
 class SessionTest(PageTest):
-    def test_a_whole_session_as_on_the_terminal(self):
-        rows = [TITLE, "", MENU + "1"]
-
-        # A roll.
-        self.type("1\n")
-        rows += ["", trimmed(SIDES)]
-        self.wait_for_rows(rows)
-        self.type("6\n")
-        rows[-1] = SIDES + "6"
-        self.wait_until(lambda: self.shown_rows()[-1] == trimmed(CONTINUE), "the continue question")
-        shown = self.shown_rows()
-        self.assertEqual(shown[len(rows)], DICE_ROLL)
-        self.assertRegex(shown[len(rows) + 1], r"^[1-6]$")
-        rows += shown[len(rows) : len(rows) + 2]
-
-        # 7, 3, 6 giving 42.
-        self.type("3\n", "7\n", "3\n", "6\n")
-        rows += [CONTINUE + "3", "", FIRST + "7", OPERATION + "3", SECOND + "6", "42", "", trimmed(MENU)]
-        self.wait_for_rows(rows)
-
-        # 12x: the pointer under the x, the prompt two rows down.
-        self.type("12x\n")
-        rows[-1] = MENU + "12x"
-        rows += [POINTER_12X, "", trimmed(MENU)]
-        self.wait_for_rows(rows)
-        self.assertEqual(self.rows()[len(rows) - 3].index("\u2518") + 1, 61)
-        self.assertEqual(self.rows()[len(rows) - 3].index("[") + 1, 40)
-        self.wait_for_cursor(len(MENU) + 1, len(rows))
-
-        # Right Right recalls 12.
-        self.type(Keys.ARROW_RIGHT, Keys.ARROW_RIGHT)
-        rows[-1] = MENU + "12"
-        self.wait_for_rows(rows)
-        self.wait_for_cursor(len(MENU) + 3, len(rows))
-
-        # Esc clears the line and answers 0: the menu again.
-        self.type(Keys.ESCAPE)
-        rows[-1] = trimmed(MENU)
-        rows += ["", trimmed(MENU)]
-        self.wait_for_rows(rows)
-        self.wait_for_cursor(len(MENU) + 1, len(rows))
-
-        # Ctrl-C: its echo, the notice, and the end with status 1 on a key.
-        self.type("7", CTRL_C)
-        rows[-1] = MENU + "7" + CTRL_C_ECHO
-        rows += ["", NOTICE]
-        self.wait_for_rows(rows)
-        self.wait_for_cursor(len(NOTICE) + 1, len(rows))
-        self.assertEqual(self.status(), "")
-        self.type("x")
-        self.wait_for_status("cubrix ended with status 1")
-        self.screenshot("session-ended.png")
-
-        # Keys typed after the end do nothing.
-        self.type("5\n")
-        time.sleep(0.3)
-        self.assertEqual(self.shown_rows(), rows)
-        self.assertEqual(self.status(), "cubrix ended with status 1")
-
-        # Run again starts a fresh run; 4 and a key end it with status 0.
-        run_again = self.driver.find_element(By.ID, "run-again")
-        self.assertTrue(run_again.is_displayed())
-        run_again.click()
-        self.wait_for_rows([TITLE, "", trimmed(MENU)])
-        self.wait_for_cursor(len(MENU) + 1, 3)
-        self.assertEqual(self.status(), "")
-        self.assertFalse(run_again.is_displayed())
-        self.type("4\n")
-        self.wait_for_rows([TITLE, "", MENU + "4", "", FAREWELL, QUIT])
-        self.type(Keys.ARROW_LEFT)
-        self.wait_for_status("cubrix ended with status 0")
-        self.assertEqual(self.shown_rows(), [TITLE, "", MENU + "4", "", FAREWELL, QUIT])
-        self.assertEqual(self.cursor(), (1, 7))
-        self.screenshot("session-closed.png")
-
     def test_a_character_in_the_last_column_ends_the_line_as_blank(self):
         typed = "1" * (80 - len(MENU))
         self.type(typed)
