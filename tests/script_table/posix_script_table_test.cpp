@@ -30,38 +30,6 @@ const std::vector<ScriptCase>& table()
     return cases;
 }
 
-enum class Input : unsigned char { pipe, file, live_pipe };
-
-struct TableRun {
-    const ScriptCase* script;
-    Input input;
-    friend void PrintTo(const TableRun& run, std::ostream* os) { *os << run.script->name; }
-};
-
-std::vector<TableRun> table_runs()
-{
-    std::vector<TableRun> runs;
-    for (const auto& script : table()) {
-        if (script_case_is_whole(script)) {
-            runs.push_back({&script, Input::pipe});
-            runs.push_back({&script, Input::file});
-        } else {
-            runs.push_back({&script, Input::live_pipe});
-        }
-    }
-    return runs;
-}
-
-const char* input_name(Input input)
-{
-    switch (input) {
-    case Input::pipe: return "FromAPipe";
-    case Input::file: return "FromAFile";
-    case Input::live_pipe: return "OverALivePipe";
-    }
-    return "";
-}
-
 // The steps one at a time, the output read as it comes; the input closed
 // after the last.
 PipedRun run_dialogue(const ScriptCase& script)
@@ -113,30 +81,30 @@ PipedRun run_dialogue(const ScriptCase& script)
     return run;
 }
 
-class ScriptTableTest : public ::testing::TestWithParam<TableRun> {};
+class ScriptTableTest : public ::testing::TestWithParam<ScriptRun> {};
 
 TEST_P(ScriptTableTest, TranscriptIsTheTables)
 {
     const auto& [script, input] = GetParam();
     PipedRun run;
-    if (input == Input::live_pipe) {
+    if (input == ScriptInput::live_pipe) {
         run = run_dialogue(*script);
     } else {
         PipedOptions options;
         options.lang = "C";
-        options.input_is_file = input == Input::file;
+        options.input_is_file = input == ScriptInput::file;
         run = run_piped(CUBRIX_PATH, script_case_keys(*script), options);
     }
     ASSERT_TRUE(run.status) << "still running:\n" << run.transcript;
     EXPECT_TRUE(run.status->is_code(script->exit_code)) << run.status->describe();
     EXPECT_EQ(run.transcript, script_case_transcript(*script, "\n"));
-    if (script->rest && input != Input::live_pipe) {
+    if (script->rest && input != ScriptInput::live_pipe) {
         EXPECT_EQ(run.unread_input, *script->rest);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ScriptTableTest, ::testing::ValuesIn(table_runs()),
-                         [](const auto& p) { return p.param.script->name + input_name(p.param.input); });
+INSTANTIATE_TEST_SUITE_P(Table, ScriptTableTest, ::testing::ValuesIn(script_runs(table())),
+                         [](const auto& p) { return p.param.script->name + script_input_name(p.param.input); });
 
 TEST(ScriptTable, Loads)
 {

@@ -167,3 +167,27 @@ std::vector<ScriptCase> script_cases_load(const std::string& path, std::string& 
     text << file.rdbuf();
     return script_cases_parse(text.str(), error);
 }
+
+std::vector<ScriptRun> script_runs(const std::vector<ScriptCase>& cases)
+{
+    std::vector<ScriptRun> runs;
+    for (const auto& script : cases) {
+        if (script_case_is_whole(script)) {
+            runs.push_back({&script, ScriptInput::pipe});
+            runs.push_back({&script, ScriptInput::file});
+        } else {
+            runs.push_back({&script, ScriptInput::live_pipe});
+        }
+    }
+    return runs;
+}
+
+const char* script_input_name(ScriptInput input)
+{
+    switch (input) {
+    case ScriptInput::pipe: return "FromAPipe";
+    case ScriptInput::file: return "FromAFile";
+    case ScriptInput::live_pipe: return "OverALivePipe";
+    }
+    return "";
+}

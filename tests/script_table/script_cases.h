@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,3 +39,18 @@ std::string script_case_transcript(const ScriptCase& script, const std::string& 
 std::vector<ScriptCase> script_cases_parse(const std::string& text, std::string& error);
 // The same from the table's file; an error when it cannot be read.
 std::vector<ScriptCase> script_cases_load(const std::string& path, std::string& error);
+
+// How a console's test feeds a case: a whole script from a pipe and from a
+// file, a dialogue over a live pipe.
+enum class ScriptInput : unsigned char { pipe, file, live_pipe };
+
+struct ScriptRun {
+    const ScriptCase* script;
+    ScriptInput input;
+    friend void PrintTo(const ScriptRun& run, std::ostream* os) { *os << run.script->name; }
+};
+
+// Every run of the cases, each whole script twice.
+std::vector<ScriptRun> script_runs(const std::vector<ScriptCase>& cases);
+// The run's input as a test name's end: "FromAPipe", "FromAFile", "OverALivePipe".
+const char* script_input_name(ScriptInput input);

@@ -61,38 +61,6 @@ const std::vector<ScriptCase>& table()
     return cases;
 }
 
-enum class Input : unsigned char { pipe, file, live_pipe };
-
-struct TableRun {
-    const ScriptCase* script;
-    Input input;
-    friend void PrintTo(const TableRun& run, std::ostream* os) { *os << run.script->name; }
-};
-
-std::vector<TableRun> table_runs()
-{
-    std::vector<TableRun> runs;
-    for (const auto& script : table()) {
-        if (script_case_is_whole(script)) {
-            runs.push_back({&script, Input::pipe});
-            runs.push_back({&script, Input::file});
-        } else {
-            runs.push_back({&script, Input::live_pipe});
-        }
-    }
-    return runs;
-}
-
-const char* input_name(Input input)
-{
-    switch (input) {
-    case Input::pipe: return "FromAPipe";
-    case Input::file: return "FromAFile";
-    case Input::live_pipe: return "OverALivePipe";
-    }
-    return "";
-}
-
 // The child's output as it comes, read on a thread of its own so that the
 // test can wait for a text with a timeout.
 struct OutputReader {
@@ -171,7 +139,7 @@ HANDLE inheritable_file_with(const std::string& bytes)
     return reader;
 }
 
-WindowsRun run_cubrix(const ScriptCase& script, Input input)
+WindowsRun run_cubrix(const ScriptCase& script, ScriptInput input)
 {
     WindowsRun run;
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
@@ -184,7 +152,7 @@ WindowsRun run_cubrix(const ScriptCase& script, Input input)
         return run;
     }
     SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
-    if (input == Input::file) {
+    if (input == ScriptInput::file) {
         in_read = inheritable_file_with(script_case_keys(script));
     } else if (CreatePipe(&in_read, &in_write, &inherit, 0)) {
         SetHandleInformation(in_write, HANDLE_FLAG_INHERIT, 0);
@@ -222,7 +190,7 @@ WindowsRun run_cubrix(const ScriptCase& script, Input input)
     OutputReader output;
     output.pipe = out_read;
     std::thread reading([&] { output.run(); });
-    if (input != Input::file) {
+    if (input != ScriptInput::file) {
         for (const auto& step : script.steps) {
             if (step.kind == ScriptStep::Kind::send) {
                 DWORD written = 0;
@@ -260,7 +228,7 @@ WindowsRun run_cubrix(const ScriptCase& script, Input input)
     return run;
 }
 
-class ScriptTableTest : public ::testing::TestWithParam<TableRun> {};
+class ScriptTableTest : public ::testing::TestWithParam<ScriptRun> {};
 
 TEST_P(ScriptTableTest, TranscriptIsTheTables)
 {
@@ -269,13 +237,13 @@ TEST_P(ScriptTableTest, TranscriptIsTheTables)
     ASSERT_TRUE(run.exit_code) << "still running:\n" << run.transcript;
     EXPECT_EQ(*run.exit_code, static_cast<DWORD>(script->exit_code));
     EXPECT_EQ(run.transcript, script_case_transcript(*script, "\r\n"));
-    if (script->rest && input != Input::live_pipe) {
+    if (script->rest && input != ScriptInput::live_pipe) {
         EXPECT_EQ(run.unread_input, *script->rest);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ScriptTableTest, ::testing::ValuesIn(table_runs()),
-                         [](const auto& p) { return p.param.script->name + input_name(p.param.input); });
+INSTANTIATE_TEST_SUITE_P(Table, ScriptTableTest, ::testing::ValuesIn(script_runs(table())),
+                         [](const auto& p) { return p.param.script->name + script_input_name(p.param.input); });
 
 TEST(ScriptTable, Loads)
 {
