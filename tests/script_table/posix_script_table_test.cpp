@@ -104,7 +104,7 @@ TEST_P(ScriptTableTest, TranscriptIsTheTables)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ScriptTableTest, ::testing::ValuesIn(script_runs(table())),
-                         [](const auto& p) { return p.param.script->name + script_input_name(p.param.input); });
+                         [](const auto& p) { return script_run_name(p.param); });
 
 TEST(ScriptTable, Loads)
 {

@@ -182,12 +182,12 @@ std::vector<ScriptRun> script_runs(const std::vector<ScriptCase>& cases)
     return runs;
 }
 
-const char* script_input_name(ScriptInput input)
+std::string script_run_name(const ScriptRun& run)
 {
-    switch (input) {
-    case ScriptInput::pipe: return "FromAPipe";
-    case ScriptInput::file: return "FromAFile";
-    case ScriptInput::live_pipe: return "OverALivePipe";
+    switch (run.input) {
+    case ScriptInput::pipe: return run.script->name + "FromAPipe";
+    case ScriptInput::file: return run.script->name + "FromAFile";
+    case ScriptInput::live_pipe: return run.script->name + "OverALivePipe";
     }
-    return "";
+    return run.script->name;
 }

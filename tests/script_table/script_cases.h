@@ -52,5 +52,6 @@ struct ScriptRun {
 
 // Every run of the cases, each whole script twice.
 std::vector<ScriptRun> script_runs(const std::vector<ScriptCase>& cases);
-// The run's input as a test name's end: "FromAPipe", "FromAFile", "OverALivePipe".
-const char* script_input_name(ScriptInput input);
+// The run's test name: the case's name and its input ("FromAPipe",
+// "FromAFile", "OverALivePipe").
+std::string script_run_name(const ScriptRun& run);
