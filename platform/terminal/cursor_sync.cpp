@@ -41,14 +41,14 @@ void cursor_sync_no_answer(CursorSync& sync)
     sync.resync_due = false;
 }
 
-void cursor_sync_resized(CursorSync& sync, bool answer_readable)
+void cursor_sync_resized(CursorSync& sync, bool keyboard_is_terminal)
 {
-    sync.resync_due = answer_readable;
+    sync.resync_due = keyboard_is_terminal;
 }
 
-void cursor_sync_resumed(CursorSync& sync, bool answer_readable, bool screen_is_terminal)
+void cursor_sync_resumed(CursorSync& sync, bool keyboard_is_terminal, bool screen_is_terminal)
 {
-    sync.resync_due = answer_readable && screen_is_terminal;
+    sync.resync_due = keyboard_is_terminal && screen_is_terminal;
 }
 
 bool cursor_sync_take_resync(CursorSync& sync, bool can_ask)

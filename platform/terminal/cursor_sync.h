@@ -45,11 +45,10 @@ CursorPlacement cursor_sync_unanswered(int column, int rows);
 // asked again in this run, and the tracked cursor stands.
 void cursor_sync_no_answer(CursorSync& sync);
 
-// A resize: the position is asked for again when the terminal's answer can
-// be read (keys from the terminal, or a script's run on the controlling
-// terminal). A continue: when the screen is the terminal too.
-void cursor_sync_resized(CursorSync& sync, bool answer_readable);
-void cursor_sync_resumed(CursorSync& sync, bool answer_readable, bool screen_is_terminal);
+// A resize: the position is asked for again when keys come from the
+// terminal. A continue: when both ends are the terminal.
+void cursor_sync_resized(CursorSync& sync, bool keyboard_is_terminal);
+void cursor_sync_resumed(CursorSync& sync, bool keyboard_is_terminal, bool screen_is_terminal);
 // True, once, when the position is to be asked for again and can be now;
 // never once the terminal has not answered.
 bool cursor_sync_take_resync(CursorSync& sync, bool can_ask);

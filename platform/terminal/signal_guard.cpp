@@ -210,7 +210,7 @@ void signal_guard_install(bool keyboard, bool screen)
         }
     }
     // Continued, the terminal is asked again where the cursor stands.
-    if (keyboard || screen) {
+    if (keyboard) {
         install(SIGCONT, on_continue, false);
     }
     if (screen) {

@@ -3,14 +3,12 @@
 #include "platform/terminal/cursor_report.h"
 #include "platform/terminal/key_input.h"
 #include "platform/terminal/output_channel.h"
-#include "platform/terminal/terminal_device.h"
 #include "platform/terminal/terminal_screen.h"
 #include "platform/terminal/terminal_streams.h"
 
 namespace terminal_console {
 
 CursorSync cursor;
-int controlling_fd = -1;
 
 namespace {
 
@@ -45,27 +43,6 @@ void take_pending_answer()
     } else {
         cursor_sync_no_answer(cursor);
         place_cursor(cursor_sync_unanswered(screen.column, screen.rows));
-    }
-}
-
-bool cursor_answer_readable()
-{
-    return keyboard_is_terminal || controlling_fd >= 0;
-}
-
-void ask_controlling_terminal()
-{
-    // From the background nothing is asked, and nothing let out for it.
-    if (!terminal_device_in_foreground(controlling_fd)) {
-        return;
-    }
-    flush_output();
-    int row = 0;
-    int column = 0;
-    switch (terminal_device_ask_cursor(controlling_fd, cursor_query_timeout_ms, row, column)) {
-    case CursorAsk::answered: screen_place_cursor(screen, column, row); break;
-    case CursorAsk::unanswered: cursor_sync_no_answer(cursor); break;
-    case CursorAsk::not_asked: break;
     }
 }
 

@@ -18,10 +18,6 @@ namespace {
 // the screen by the resize, and the terminal is not asked again.
 void query_cursor()
 {
-    if (!keyboard_is_terminal) {
-        ask_controlling_terminal();
-        return;
-    }
     send_cursor_query();
     int row = 0;
     int column = 0;
@@ -39,10 +35,10 @@ void take_signal_notes()
         int rows = 0;
         terminal_device_size(screen_fd, columns, rows);
         screen_resize(screen, columns, rows);
-        cursor_sync_resized(cursor, cursor_answer_readable());
+        cursor_sync_resized(cursor, keyboard_is_terminal);
     }
     if (signal_guard_take_resume()) {
-        cursor_sync_resumed(cursor, cursor_answer_readable(), screen_is_terminal);
+        cursor_sync_resumed(cursor, keyboard_is_terminal, screen_is_terminal);
     }
 }
 

@@ -115,7 +115,9 @@ void make_screen_and_speaker()
 }
 
 // Where the cursor stands at the start: asked of the terminal the keys come
-// from, or, for a script, of the controlling terminal.
+// from. A terminal that is only the screen is never asked, nor set, nor
+// read: its keys belong to whoever else reads it, so the start counts as
+// the bottom row, where a shell's prompt most often leaves the cursor.
 void place_cursor_at_start()
 {
     if (keyboard_is_terminal && screen.kind == OutputKind::terminal) {
@@ -124,14 +126,6 @@ void place_cursor_at_start()
         screen_place_cursor(screen, 1, 1);
     } else if (screen_is_terminal) {
         screen_place_cursor(screen, 1, screen.rows);
-        // Keys from a script: the row a line ends on still decides whether
-        // it goes on, as at a terminal, so the terminal itself is asked.
-        if (screen.kind == OutputKind::terminal) {
-            controlling_fd = terminal_device_open_controlling(screen_fd);
-            if (controlling_fd >= 0) {
-                ask_controlling_terminal();
-            }
-        }
     }
 }
 

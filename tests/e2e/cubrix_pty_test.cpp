@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <memory>
 #include <regex>
-#include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <unistd.h>
@@ -279,70 +279,176 @@ TEST(CubrixScreenInAFileTest, SignalWhileALineIsTypedKeepsItsEcho)
     close(screen);
 }
 
-// A script piped in, the screen a terminal that a shell left in column 1 of
-// row 2, with cubrix's job in the foreground there.
+// The question cubrix asks a terminal whose keys it reads, and the answer
+// that an emulator sends back for it.
+const std::string cursor_query = "\x1b[6n";
+
+// How the terminal answers a cursor question: at once, over a slow link
+// (after cubrix's 200 ms), or not at all.
+struct Answers {
+    const char* name;
+    bool answered;
+    std::chrono::milliseconds delay;
+};
+const Answers answers_at_once{"AnswersAtOnce", true, 0ms};
+const Answers answers_late{"AnswersLate", true, 300ms};
+const Answers answers_never{"NeverAnswers", false, 0ms};
+
+PtySession::Options answering(const Answers& answers)
+{
+    PtySession::Options options;
+    options.answer_queries = answers.answered;
+    options.answer_delay = answers.delay;
+    return options;
+}
+
+// A run whose keys come from a script or another program, the screen a
+// terminal that a shell left in column 1 of row 2, with the job in the
+// foreground there: the terminal is only the screen, and cubrix never sets
+// it, reads it or asks it anything.
 class ScriptAtATerminalTest : public ::testing::Test {
 protected:
-    // The first answer reaches column 80: the line ends blank there, and the
-    // menu asks again.
-    const std::string script = std::string(22, '1') + "\r3\r4\r ";
-
-    void run(PtySession::Options options = {})
+    // The script from a pipe, or from a file.
+    void start(const std::string& script, bool from_file, PtySession::Options options)
     {
-        Pipe keys;
-        ASSERT_TRUE(open_pipe(keys));
-        ASSERT_TRUE(write_all(keys.write, script));
-        close(keys.write);
-        options.input_fd = keys.read;
+        int keys = -1;
+        if (from_file) {
+            keys = unnamed_file(script);
+        } else {
+            Pipe ends;
+            ASSERT_TRUE(open_pipe(ends));
+            ASSERT_TRUE(write_all(ends.write, script));
+            close(ends.write);
+            keys = ends.read;
+        }
+        ASSERT_GE(keys, 0);
+        options.input_fd = keys;
+        start_on(std::move(options));
+        close(keys);
+    }
+
+    void start_on(PtySession::Options options)
+    {
         options.prefill = "$ cubrix\r\n";
         cubrix = std::make_unique<PtySession>(CUBRIX_PATH, std::move(options));
-        close(keys.read);
         ASSERT_TRUE(cubrix->started());
+    }
+
+    // The run succeeded, and once any answer on its way is in, the terminal
+    // has its settings, holds nothing but `typed` for the shell, and was
+    // never asked.
+    void expect_terminal_left_alone(const std::string& typed)
+    {
         auto status = cubrix->wait_exit();
         ASSERT_TRUE(status) << "still running\n" << cubrix->screen();
         EXPECT_TRUE(status->is_code(0)) << status->describe() << "\n" << cubrix->screen();
+        cubrix->pump_for(1s);
         EXPECT_TRUE(cubrix->termios_restored());
+        EXPECT_EQ(cubrix->output().find(cursor_query), std::string::npos) << "the terminal was asked";
+        EXPECT_EQ(cubrix->unread_input(), typed);
     }
 
     std::unique_ptr<PtySession> cubrix;
 };
 
-// The terminal itself is asked where the cursor stands, so the row rule
-// acts as at a terminal and the script gets the answers it gets with the
-// screen a file.
-TEST_F(ScriptAtATerminalTest, AnswersAsWithTheScreenAFile)
-{
-    const PipedRun into_file = run_piped(CUBRIX_PATH, script);
-    ASSERT_TRUE(into_file.status && into_file.status->is_code(0)) << into_file.errors;
-    std::vector<std::string> file_rows;
-    std::istringstream transcript(into_file.transcript);
-    for (std::string row; std::getline(transcript, row);) {
-        file_rows.push_back(row.substr(0, row.find_last_not_of(' ') + 1));
-    }
-    ASSERT_EQ(file_rows.at(2), menu_prompt + std::string(22, '1'));
+class ScriptAtATerminalAnswersTest : public ScriptAtATerminalTest,
+                                     public ::testing::WithParamInterface<std::tuple<bool, Answers>> {};
 
-    ASSERT_NO_FATAL_FAILURE(run());
-    EXPECT_EQ(cubrix->lines(2, 1 + static_cast<int>(file_rows.size())), file_rows) << cubrix->screen();
+// Whatever the terminal would answer, the start counts as the bottom row,
+// where a line goes on past column 80: 21 zeros and a 3, which would end
+// blank on row 2, are the answer 3.
+TEST_P(ScriptAtATerminalAnswersTest, StartCountsAsTheBottomRow)
+{
+    const auto& [from_file, answers] = GetParam();
+    ASSERT_NO_FATAL_FAILURE(start(std::string(21, '0') + "3\r4\r ", from_file, answering(answers)));
+    EXPECT_TRUE(cubrix->wait_for_text(credits_authors)) << cubrix->screen();
+    expect_terminal_left_alone("");
 }
 
-// Keys typed at the terminal meanwhile are the shell's: with any waiting,
-// nothing is read to ask, and they stay for the next reader.
-TEST_F(ScriptAtATerminalTest, KeysTypedAtTheTerminalStayForTheShell)
+INSTANTIATE_TEST_SUITE_P(Scripts, ScriptAtATerminalAnswersTest,
+                         ::testing::Combine(::testing::Bool(),
+                                            ::testing::Values(answers_at_once, answers_late, answers_never)),
+                         [](const auto& p) {
+                             return std::string(std::get<0>(p.param) ? "File" : "Pipe") + std::get<1>(p.param).name;
+                         });
+
+// Keys typed at the terminal are the shell's, those typed before the start
+// and those typed while cubrix waits for its script alike.
+TEST_F(ScriptAtATerminalTest, KeysTypedBeforeTheStartStayForTheShell)
 {
-    PtySession::Options options;
+    PtySession::Options options = answering(answers_late);
     options.typed_before_start = "ls";
-    ASSERT_NO_FATAL_FAILURE(run(std::move(options)));
-    EXPECT_EQ(cubrix->unread_input(), "ls");
+    ASSERT_NO_FATAL_FAILURE(start("3\r4\r ", false, std::move(options)));
+    expect_terminal_left_alone("ls");
 }
 
-// A terminal that never answers: the script runs to its end as before.
-TEST_F(ScriptAtATerminalTest, TerminalThatNeverAnswersStillRunsTheScript)
+TEST_F(ScriptAtATerminalTest, KeysTypedWhileItWaitsStayForTheShell)
 {
-    PtySession::Options options;
-    options.answer_queries = false;
-    ASSERT_NO_FATAL_FAILURE(run(std::move(options)));
-    EXPECT_TRUE(cubrix->wait_for_text(quit_prompt)) << cubrix->screen();
+    Pipe keys;
+    ASSERT_TRUE(open_pipe(keys));
+    PtySession::Options options = answering(answers_late);
+    options.input_fd = keys.read;
+    ASSERT_NO_FATAL_FAILURE(start_on(std::move(options)));
+    close(keys.read);
+    ASSERT_TRUE(cubrix->wait_until([&] {
+        return cubrix->output().find(cursor_query) != std::string::npos ||
+               cubrix->output().find(menu_prompt) != std::string::npos;
+    })) << cubrix->screen();
+    cubrix->type("echo next", 20ms);
+    cubrix->pump_for(500ms);
+    ASSERT_TRUE(write_all(keys.write, "3\r4\r "));
+    close(keys.write);
+    EXPECT_TRUE(cubrix->wait_for_text(credits_authors)) << cubrix->screen();
+    expect_terminal_left_alone("echo next");
 }
+
+// Another program of the pipeline asks a password on the terminal, as ssh
+// or sudo do, while cubrix starts with its keys from that program:
+// `password_asker | cubrix` through a shell, the window resized while the
+// password is typed. Each of a few runs gets its password whole, shows
+// none of it, leaves the terminal echoing and keeps the keys typed for the
+// shell.
+class PasswordUpstreamTest : public ScriptAtATerminalTest, public ::testing::WithParamInterface<Answers> {
+protected:
+    void run_pipeline(const std::string& password)
+    {
+        const int report = unnamed_file();
+        ASSERT_GE(report, 0);
+        PtySession::Options options = answering(GetParam());
+        options.prefill = "$ password_asker | cubrix\r\n";
+        std::vector<std::string> pipeline{"-c", "\"$0\" \"$1\" \"$2\" | \"$3\""};
+        pipeline.insert(pipeline.end(), {PASSWORD_ASKER_PATH, std::to_string(report), "3\r4\r ", CUBRIX_PATH});
+        cubrix = std::make_unique<PtySession>("/bin/sh", std::move(pipeline), std::move(options));
+        ASSERT_TRUE(cubrix->started());
+        ASSERT_TRUE(cubrix->wait_for_text("Password:")) << cubrix->screen();
+        ASSERT_TRUE(cubrix->wait_until([&] { return cubrix->output().find(menu_prompt) != std::string::npos; }));
+        // The window is resized while the password is being typed.
+        cubrix->pump_for(50ms);
+        cubrix->resize(80, 24);
+        cubrix->pump_for(50ms);
+        cubrix->type(password + "\r", 10ms);
+        // Typed once the asker has given the terminal back.
+        cubrix->wait_until([&] { return !contents_of(report).empty(); }, 2s);
+        cubrix->send("echo next");
+        EXPECT_TRUE(cubrix->wait_for_text(credits_authors)) << cubrix->screen();
+        ASSERT_NO_FATAL_FAILURE(expect_terminal_left_alone("echo next"));
+        EXPECT_EQ(contents_of(report), password);
+        EXPECT_EQ(cubrix->output().find(password), std::string::npos) << "the password was shown\n" << cubrix->screen();
+        EXPECT_NE(cubrix->current_termios().c_lflag & ECHO, 0U);
+        close(report);
+    }
+};
+
+TEST_P(PasswordUpstreamTest, AskerReadsItsPasswordWholeAndUnseen)
+{
+    for (int trial = 1; trial <= 3; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        ASSERT_NO_FATAL_FAILURE(run_pipeline("hunter" + std::to_string(trial)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, PasswordUpstreamTest, ::testing::Values(answers_at_once, answers_late),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // Keys from a person at the terminal, the screen a file: a fault signal
 // (a crash, or one sent from outside) still gives the terminal back, and the

@@ -145,11 +145,11 @@ TEST_F(TerminalChangeTest, TerminalThatNeverAnswersIsNotAskedAgain)
     expect_three_taken(menu_prompt);
 }
 
-// Keys from a live pipe, the screen the terminal: a continue asks the
-// terminal again, so the row rule goes by the row the prompt now stands on,
-// as it does for keys typed there. On the bottom row a line goes on past
-// column 80: 21 zeros and a 3 are the answer 3.
-TEST_F(TerminalChangeTest, ScriptAfterAContinueGoesByTheTerminalsRow)
+// Keys from a live pipe, the screen the terminal: neither a continue nor a
+// resize asks the terminal where the cursor stands, so the start still
+// counts as the bottom row, where a line goes on past column 80, though the
+// prompt now stands on row 10: 21 zeros and a 3 are the answer 3.
+TEST_F(TerminalChangeTest, ScriptAfterAContinueAndAResizeAsksTheTerminalNothing)
 {
     Pipe keys;
     ASSERT_TRUE(open_pipe(keys));
@@ -162,16 +162,17 @@ TEST_F(TerminalChangeTest, ScriptAfterAContinueGoesByTheTerminalsRow)
 
     cubrix->send_signal(SIGSTOP);
     ASSERT_TRUE(cubrix->wait_until([&] { return process_state(cubrix->pid()) == 'T'; }));
-    // Lines written meanwhile scroll the prompt's row away and leave the
-    // cursor in column 59 of the bottom row, where the line goes on.
-    cubrix->write_as_another_program("\r\n" + std::string(30, '\n') + menu_prompt);
-    ASSERT_NO_FATAL_FAILURE(expect_cursor(59, 25));
+    cubrix->write_as_another_program("\r\n" + std::string(6, '\n') + menu_prompt);
+    ASSERT_NO_FATAL_FAILURE(expect_cursor(59, 10));
     cubrix->send_signal(SIGCONT);
+    cubrix->resize(80, 24);
     cubrix->pump_for(100ms);
 
     ASSERT_TRUE(write_all(keys.write, std::string(21, '0') + "3\r"));
     EXPECT_TRUE(cubrix->wait_for_text(credits_authors)) << cubrix->screen();
     close(keys.write);
+    cubrix->pump_for(300ms);
+    EXPECT_EQ(cubrix->output().find("\x1b[6n"), std::string::npos) << "the terminal was asked";
 }
 
 // A terminal that reflows its rows when it narrows (80 to 40 columns) moves

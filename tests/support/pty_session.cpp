@@ -153,7 +153,8 @@ bool process_blocked_in(pid_t pid, long call)
 // --- PtySession --------------------------------------------------------------
 
 PtySession::PtySession(const std::string& program, std::vector<std::string> arguments, Options options)
-    : columns_(options.columns), rows_(options.rows), answer_queries_(options.answer_queries)
+    : columns_(options.columns), rows_(options.rows), answer_queries_(options.answer_queries),
+      answer_delay_(options.answer_delay)
 {
     vterm_ = vterm_new(rows_, columns_);
     vterm_set_utf8(vterm_, 1);
@@ -220,12 +221,26 @@ void PtySession::feed(const char* bytes, std::size_t length)
     if (!replies_.empty()) {
         std::string replies;
         replies.swap(replies_);
-        write_all(master_, replies);
+        if (answer_delay_.count() > 0) {
+            late_replies_.push_back({Clock::now() + answer_delay_, std::move(replies)});
+        } else {
+            write_all(master_, replies);
+        }
+    }
+}
+
+void PtySession::send_due_replies()
+{
+    const auto now = Clock::now();
+    while (!late_replies_.empty() && late_replies_.front().due <= now) {
+        write_all(master_, late_replies_.front().bytes);
+        late_replies_.erase(late_replies_.begin());
     }
 }
 
 bool PtySession::read_once(std::chrono::milliseconds timeout)
 {
+    send_due_replies();
     std::string bytes;
     if (!read_within(master_, timeout, bytes)) {
         return false;
@@ -254,7 +269,7 @@ bool PtySession::wait_until(const std::function<bool()>& done, std::chrono::mill
         if (master_ < 0) {
             return false;
         }
-        if (status_) {
+        if (status_ && late_replies_.empty()) {
             // The child is gone: what it wrote is all in the buffer already.
             while (read_once(std::chrono::milliseconds{0})) {
             }

@@ -67,6 +67,10 @@ public:
         int input_fd = -1;
         // false: the emulator answers no query, as some terminals never do.
         bool answer_queries = true;
+        // The emulator's answers reach the terminal's input this long after
+        // it read their query, as over a slow link. Once the child has
+        // ended, a wait not done yet goes on until every answer is in.
+        std::chrono::milliseconds answer_delay{0};
         // Keys typed before the child starts: they wait in the terminal's
         // input, whatever the child's speed.
         std::string typed_before_start;
@@ -158,6 +162,8 @@ private:
     void feed(const char* bytes, std::size_t length);
     void reap_if_ended();
     static void on_terminal_reply(const char* bytes, std::size_t length, void* self);
+    // Writes the delayed answers that are due to the terminal's input.
+    void send_due_replies();
 
     int columns_;
     int rows_;
@@ -170,7 +176,13 @@ private:
     VTermScreen* screen_ = nullptr;
     std::string output_;
     bool answer_queries_;
+    std::chrono::milliseconds answer_delay_;
     std::string replies_;
+    struct LateReply {
+        std::chrono::steady_clock::time_point due;
+        std::string bytes;
+    };
+    std::vector<LateReply> late_replies_;
     int scrolled_rows_ = 0;
 };
 
