@@ -114,6 +114,26 @@ int tilde_key(int number)
     return unknown_key_scan_code;
 }
 
+// The keypad in application mode: ESC O and a letter, no parameters.
+int keypad_key(unsigned char final)
+{
+    switch (final) {
+    case 'M': return key_enter;
+    case 'j': return '*';
+    case 'k': return '+';
+    case 'l': return ',';
+    case 'm': return '-';
+    case 'n': return '.';
+    case 'o': return '/';
+    case 'X': return '=';
+    default: break;
+    }
+    if (final >= 'p' && final <= 'y') {
+        return '0' + (final - 'p');
+    }
+    return -1;
+}
+
 int sequence_key(const KeyDecoder& d, unsigned char final)
 {
     int first = 1;
@@ -242,8 +262,8 @@ KeyCodes key_decoder_feed(KeyDecoder& d, unsigned char byte)
         if ((byte >= '0' && byte <= '9') || byte == ';') {
             hold_parameter(d, byte);
         } else if (byte >= 0x40 && byte <= 0x7E) {
-            if (byte == 'M' && d.length == 0) {
-                push(out, key_enter);  // the keypad's Enter
+            if (d.length == 0 && keypad_key(byte) >= 0) {
+                push(out, keypad_key(byte));
             } else {
                 push_extended(out, sequence_key(d, byte));
             }
