@@ -67,6 +67,10 @@ public:
         int input_fd = -1;
         // false: the emulator answers no query, as some terminals never do.
         bool answer_queries = true;
+        // true: the emulator's answers are held until release_answers, as
+        // over a slow link whose answers come after the program stopped
+        // waiting for them.
+        bool hold_answers = false;
         // Keys typed before the child starts: they wait in the terminal's
         // input, whatever the child's speed.
         std::string typed_before_start;
@@ -87,6 +91,9 @@ public:
     // --- Keys ----------------------------------------------------------------
     // Writes the bytes to the terminal as typed keys, all at once.
     void send(std::string_view bytes);
+    // Writes the answers held so far (Options::hold_answers) as the
+    // terminal's; later ones go at once.
+    void release_answers();
     // Writes one byte at a time with a pause after each, reading the output
     // meanwhile (a person typing, or a sequence split across reads).
     void type(std::string_view bytes, std::chrono::milliseconds pause_per_key);
@@ -170,6 +177,7 @@ private:
     VTermScreen* screen_ = nullptr;
     std::string output_;
     bool answer_queries_;
+    bool hold_answers_;
     std::string replies_;
     int scrolled_rows_ = 0;
 };
