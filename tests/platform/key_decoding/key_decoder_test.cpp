@@ -9,6 +9,9 @@
 
 namespace {
 
+// The single byte CSI of a terminal set to 8-bit controls.
+const std::string csi_8bit = "\x9b";
+
 // Feeds every byte, then says that no further byte came in time.
 std::vector<int> decode(KeySource source, const std::string& bytes, int erase_byte = 127, bool late_report = false)
 {
@@ -85,11 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"Keypad8", "\x1bOx", {'8'}}, DecodeCase{"Keypad9", "\x1bOy", {'9'}},
         DecodeCase{"KeypadWithModifierIsNoDigit", "\x1bO5q", {key_extended, unknown_key_scan_code}},
         // Without a cursor query left unanswered 0x9b is text like any byte.
-        DecodeCase{"EightBitCsiIsText", "\x9b"
-                                        "2;1R",
-                   {0x9b, '2', ';', '1', 'R'}},
-        DecodeCase{"LoneEsc", "\x1b", {key_escape}},
-        DecodeCase{"TwoEscs", "\x1b\x1b", {key_escape, key_escape}},
+        DecodeCase{"EightBitCsiIsText", csi_8bit + "2;1R", {0x9b, '2', ';', '1', 'R'}},
+        DecodeCase{"LoneEsc", "\x1b", {key_escape}}, DecodeCase{"TwoEscs", "\x1b\x1b", {key_escape, key_escape}},
         DecodeCase{"EscThenLetter", "\x1bx", {key_escape, 'x'}},
         DecodeCase{"EscThenLeft", "\x1b\x1b[D", {key_escape, key_extended, scan_left}},
         DecodeCase{"CutOffCsi", "\x1b[", {key_extended, unknown_key_scan_code}},
@@ -142,44 +142,30 @@ TEST_P(LateReportDecodeTest, BytesGiveKeyCodes)
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, LateReportDecodeTest,
-    ::testing::Values(
-        DecodeCase{"Report", "\x1b[24;1R", {}}, DecodeCase{"EightBitReport", "\x9b"
-                                                                            "24;1R",
-                                                           {}},
-        DecodeCase{"LargestReport", "\x9b"
-                                    "99999;99999R",
-                   {}},
-        DecodeCase{"KeysAroundItStay", "a\x1b[D\x1b[5;7Rb", {'a', key_extended, scan_left, 'b'}},
-        DecodeCase{"OnlyTheFirstIsDropped", "\x1b[2;1R\x1b[1;2R", {key_extended, scan_f1 + 2}},
-        DecodeCase{"FunctionKeyIsNoReport", "\x1b[R\x1b[2;1R", {key_extended, scan_f1 + 2}},
-        DecodeCase{"Utf8TextStays", "\xc3\x9bx", {0xc3, 0x9b, 'x'}},
-        DecodeCase{"EightBitThenTextGivenBack", "\x9b"
-                                                "12;3x",
-                   {0x9b, '1', '2', ';', '3', 'x'}},
-        DecodeCase{"EightBitCutOffGivenBack", "\x9b"
-                                              "12",
-                   {0x9b, '1', '2'}},
-        DecodeCase{"EightBitWithSixDigitsGivenBack", "\x9b"
-                                                     "123456;1R",
-                   {0x9b, '1', '2', '3', '4', '5', '6', ';', '1', 'R'}},
-        DecodeCase{"EightBitThenLeft", "\x9b"
-                                       "1\x1b[D",
-                   {0x9b, '1', key_extended, scan_left}},
-        DecodeCase{"EightBitThenNul", std::string("\x9b"
-                                                  "99999;99999\0",
-                                                  13),
-                   {0x9b, '9', '9', '9', '9', '9', ';', '9', '9', '9', '9', '9', key_extended, scan_ctrl_at}},
-        DecodeCase{"RowZeroIsNoReport", "\x1b[0;1R\x9b"
-                                        "3;1R",
-                   {key_extended, scan_f1 + 2}}),
+    ::testing::Values(DecodeCase{"Report", "\x1b[24;1R", {}}, DecodeCase{"EightBitReport", csi_8bit + "24;1R", {}},
+                      DecodeCase{"LargestReport", csi_8bit + "99999;99999R", {}},
+                      DecodeCase{"KeysAroundItStay", "a\x1b[D\x1b[5;7Rb", {'a', key_extended, scan_left, 'b'}},
+                      DecodeCase{"OnlyTheFirstIsDropped", "\x1b[2;1R\x1b[1;2R", {key_extended, scan_f1 + 2}},
+                      DecodeCase{"FunctionKeyIsNoReport", "\x1b[R\x1b[2;1R", {key_extended, scan_f1 + 2}},
+                      DecodeCase{"Utf8TextStays", "\xc3\x9bx", {0xc3, 0x9b, 'x'}},
+                      DecodeCase{"EightBitThenTextGivenBack", csi_8bit + "12;3x", {0x9b, '1', '2', ';', '3', 'x'}},
+                      DecodeCase{"EightBitCutOffGivenBack", csi_8bit + "12", {0x9b, '1', '2'}},
+                      DecodeCase{"EightBitWithSixDigitsGivenBack",
+                                 csi_8bit + "123456;1R",
+                                 {0x9b, '1', '2', '3', '4', '5', '6', ';', '1', 'R'}},
+                      DecodeCase{"EightBitThenLeft", csi_8bit + "1\x1b[D", {0x9b, '1', key_extended, scan_left}},
+                      DecodeCase{
+                          "EightBitThenNul",
+                          csi_8bit + "99999;99999" + std::string(1, '\0'),
+                          {0x9b, '9', '9', '9', '9', '9', ';', '9', '9', '9', '9', '9', key_extended, scan_ctrl_at}},
+                      DecodeCase{"RowZeroIsNoReport", "\x1b[0;1R" + csi_8bit + "3;1R", {key_extended, scan_f1 + 2}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(KeyDecoderTest, LateReportIsExpectedUntilItComes)
 {
     KeyDecoder decoder = key_decoder_make(KeySource::keyboard, 127);
     key_decoder_expect_late_report(decoder);
-    for (char byte : std::string("\x9b"
-                                 "3;4")) {
+    for (char byte : std::string(csi_8bit + "3;4")) {
         EXPECT_EQ(key_decoder_feed(decoder, static_cast<unsigned char>(byte)).count, 0);
         EXPECT_TRUE(key_decoder_holding(decoder));
     }
