@@ -11,7 +11,12 @@ enum Phase : std::uint8_t {
     csi_bracket,  // ESC [ [, the Linux console's F1 to F5
     ss3,          // ESC O
     after_cr,     // a script's CR, whose LF may follow
+    csi_8bit,     // 0x9b while a late cursor report is expected
 };
+
+constexpr unsigned char csi_8bit_byte = 0x9b;
+// "99999;99999", the longest parameters a cursor report has.
+constexpr int report_parameters_longest = 11;
 
 void push(KeyCodes& out, int code)
 {
@@ -114,6 +119,26 @@ int tilde_key(int number)
     return unknown_key_scan_code;
 }
 
+// The keypad in application mode: ESC O and a letter, no parameters.
+int keypad_key(unsigned char final)
+{
+    switch (final) {
+    case 'M': return key_enter;
+    case 'j': return '*';
+    case 'k': return '+';
+    case 'l': return ',';
+    case 'm': return '-';
+    case 'n': return '.';
+    case 'o': return '/';
+    case 'X': return '=';
+    default: break;
+    }
+    if (final >= 'p' && final <= 'y') {
+        return '0' + (final - 'p');
+    }
+    return -1;
+}
+
 int sequence_key(const KeyDecoder& d, unsigned char final)
 {
     int first = 1;
@@ -156,6 +181,10 @@ void decode_plain(KeyDecoder& d, unsigned char byte, KeyCodes& out)
         start_over(d, after_esc);
         return;
     }
+    if (byte == csi_8bit_byte && d.late_report) {
+        start_over(d, csi_8bit);
+        return;
+    }
     start_over(d, idle);
     if (byte == '\0') {
         push_extended(out, scan_ctrl_at);
@@ -184,7 +213,61 @@ void abandon(KeyDecoder& d, int held_key, unsigned char byte, KeyCodes& out)
     decode_plain(d, byte, out);
 }
 
+bool is_late_report(const KeyDecoder& d, unsigned char final)
+{
+    int row = 0;
+    int column = 0;
+    return d.late_report && final == 'R' && !d.overlong && cursor_report_parameters(d.params, d.length, row, column);
+}
+
+// The 8-bit CSI and the parameters after it were text after all.
+void give_back_8bit(KeyDecoder& d, KeyCodes& out)
+{
+    push(out, csi_8bit_byte);
+    for (int i = 0; i < d.length; ++i) {
+        push(out, d.params[i]);
+    }
+    out.earlier = out.count;
+    start_over(d, idle);
+}
+
+void decode_8bit(KeyDecoder& d, unsigned char byte, KeyCodes& out)
+{
+    if (((byte >= '0' && byte <= '9') || byte == ';') && d.length < report_parameters_longest) {
+        hold_parameter(d, byte);
+    } else if (is_late_report(d, byte)) {
+        d.late_report = false;
+        start_over(d, idle);
+    } else {
+        give_back_8bit(d, out);
+        decode_plain(d, byte, out);
+    }
+}
+
 }  // namespace
+
+bool cursor_report_parameters(const unsigned char* bytes, int count, int& row, int& column)
+{
+    int values[2] = {0, 0};
+    int digits[2] = {0, 0};
+    int field = 0;
+    for (int i = 0; i < count; ++i) {
+        if (bytes[i] == ';' && field == 0) {
+            field = 1;
+        } else if (bytes[i] >= '0' && bytes[i] <= '9' && digits[field] < 5) {
+            values[field] = values[field] * 10 + (bytes[i] - '0');
+            ++digits[field];
+        } else {
+            return false;
+        }
+    }
+    if (field == 0 || values[0] == 0 || values[1] == 0) {
+        return false;
+    }
+    row = values[0];
+    column = values[1];
+    return true;
+}
 
 KeyDecoder key_decoder_make(KeySource source, int erase_byte)
 {
@@ -220,6 +303,9 @@ KeyCodes key_decoder_feed(KeyDecoder& d, unsigned char byte)
             start_over(d, csi_bracket);
         } else if (byte >= 0x20 && byte <= 0x3F) {
             hold_parameter(d, byte);
+        } else if (is_late_report(d, byte)) {
+            d.late_report = false;
+            start_over(d, idle);
         } else if (byte >= 0x40 && byte <= 0x7E) {
             push_extended(out, sequence_key(d, byte));
             start_over(d, idle);
@@ -227,6 +313,7 @@ KeyCodes key_decoder_feed(KeyDecoder& d, unsigned char byte)
             abandon(d, unknown_key_scan_code, byte, out);
         }
         return out;
+    case csi_8bit: decode_8bit(d, byte, out); return out;
     case csi_bracket:
         if (byte >= 'A' && byte <= 'E') {
             push_extended(out, scan_f1 + (byte - 'A'));
@@ -242,8 +329,8 @@ KeyCodes key_decoder_feed(KeyDecoder& d, unsigned char byte)
         if ((byte >= '0' && byte <= '9') || byte == ';') {
             hold_parameter(d, byte);
         } else if (byte >= 0x40 && byte <= 0x7E) {
-            if (byte == 'M' && d.length == 0) {
-                push(out, key_enter);  // the keypad's Enter
+            if (d.length == 0 && keypad_key(byte) >= 0) {
+                push(out, keypad_key(byte));
             } else {
                 push_extended(out, sequence_key(d, byte));
             }
@@ -264,6 +351,8 @@ KeyCodes key_decoder_finish(KeyDecoder& d)
     KeyCodes out{};
     if (d.phase == after_esc) {
         push(out, key_escape);
+    } else if (d.phase == csi_8bit) {
+        give_back_8bit(d, out);
     } else if (key_decoder_holding(d)) {
         push_extended(out, unknown_key_scan_code);
     }
@@ -272,9 +361,19 @@ KeyCodes key_decoder_finish(KeyDecoder& d)
     return out;
 }
 
+void key_decoder_expect_late_report(KeyDecoder& d)
+{
+    d.late_report = true;
+}
+
+bool key_decoder_late_report_due(const KeyDecoder& d)
+{
+    return d.late_report;
+}
+
 bool key_decoder_holding(const KeyDecoder& d)
 {
-    return d.phase == after_esc || d.phase == csi || d.phase == csi_bracket || d.phase == ss3;
+    return d.phase == after_esc || d.phase == csi || d.phase == csi_bracket || d.phase == ss3 || d.phase == csi_8bit;
 }
 
 bool key_decoder_after_carriage_return(const KeyDecoder& d)

@@ -30,12 +30,14 @@ struct KeyDecoder {
     std::uint8_t phase;   // where in a sequence the decoder stands
     std::uint8_t length;  // parameter bytes held in params
     bool overlong;        // more parameter bytes came than params holds
+    bool late_report;     // a cursor report may still come, late
     unsigned char params[16];
 };
 
-// The codes that one step of the decoder gives.
+// The codes that one step of the decoder gives: at most the bytes of a
+// cursor report's 8-bit form given back as typed, and the byte after them.
 struct KeyCodes {
-    int codes[4];
+    int codes[16];
     int count;
     // Leading codes that complete bytes fed before this one (an Esc that the
     // new byte showed to be alone); the rest belong to the new byte.
@@ -51,7 +53,21 @@ KeyCodes key_decoder_feed(KeyDecoder& decoder, unsigned char byte);
 // unknown key).
 KeyCodes key_decoder_finish(KeyDecoder& decoder);
 
-// True while bytes are held that will give a key once decided.
+// A cursor position query went unanswered in its time, so its answer may
+// still come: the next cursor report, ESC [ row ; column R or its 8-bit
+// form 0x9b row ; column R, is dropped whole instead of giving a key.
+// 0x9b begins a report only here, since it is a byte of text too: bytes
+// after it that turn out to be no report are given back as typed.
+void key_decoder_expect_late_report(KeyDecoder& decoder);
+// True until that report has come.
+bool key_decoder_late_report_due(const KeyDecoder& decoder);
+
+// Whether "row ; column", 1 to 5 digits each and neither 0, is what the
+// bytes hold: the parameters of a cursor report.
+bool cursor_report_parameters(const unsigned char* bytes, int count, int& row, int& column);
+
+// True while bytes are held that will give a key once decided (or, while
+// a late cursor report is expected, may turn out to be one).
 bool key_decoder_holding(const KeyDecoder& decoder);
 
 // True when the last byte was a script's CR, so that an LF right after it

@@ -1,43 +1,39 @@
 #include "platform/terminal/cursor_report.h"
 
+#include "platform/key_decoding/key_decoder.h"
+
 namespace {
 
-// Reads a decimal number of at most 5 digits at bytes[at]; the position
-// after it, or 0 when there is none.
-std::size_t read_number(const unsigned char* bytes, std::size_t count, std::size_t at, int& value)
+// ESC [, or the single byte CSI of a terminal set to 8-bit controls; the
+// length of the introducer at bytes[at], or 0 when none begins there.
+std::size_t introducer_length(const unsigned char* bytes, std::size_t count, std::size_t at)
 {
-    std::size_t digits = 0;
-    value = 0;
-    while (at < count && bytes[at] >= '0' && bytes[at] <= '9' && digits < 5) {
-        value = value * 10 + (bytes[at] - '0');
-        ++at;
-        ++digits;
+    if (bytes[at] == 0x9b) {
+        return 1;
     }
-    return digits == 0 ? 0 : at;
+    return at + 1 < count && bytes[at] == 27 && bytes[at + 1] == '[' ? 2 : 0;
 }
 
 }  // namespace
 
 CursorReport find_cursor_report(const unsigned char* bytes, std::size_t count)
 {
-    for (std::size_t start = 0; start + 1 < count; ++start) {
-        if (bytes[start] != 27 || bytes[start + 1] != '[') {
+    for (std::size_t start = 0; start < count; ++start) {
+        const std::size_t introducer = introducer_length(bytes, count, start);
+        if (introducer == 0) {
             continue;
+        }
+        const std::size_t first = start + introducer;
+        std::size_t at = first;
+        while (at < count && ((bytes[at] >= '0' && bytes[at] <= '9') || bytes[at] == ';')) {
+            ++at;
         }
         int row = 0;
         int column = 0;
-        std::size_t at = read_number(bytes, count, start + 2, row);
-        if (at == 0 || at >= count || bytes[at] != ';') {
-            continue;
+        if (at < count && bytes[at] == 'R' &&
+            cursor_report_parameters(bytes + first, static_cast<int>(at - first), row, column)) {
+            return {true, start, at + 1 - start, row, column};
         }
-        at = read_number(bytes, count, at + 1, column);
-        if (at == 0 || at >= count || bytes[at] != 'R') {
-            continue;
-        }
-        if (row < 1 || column < 1) {
-            continue;
-        }
-        return {true, start, at + 1 - start, row, column};
     }
     return {false, 0, 0, 0, 0};
 }

@@ -1,5 +1,6 @@
 // The terminal's answer to the cursor-position query ESC [ 6 n, which is
-// ESC [ row ; column R, found among the keys typed around it.
+// ESC [ row ; column R (0x9b row ; column R from a terminal set to 8-bit
+// controls), found among the keys typed around it.
 #pragma once
 
 #include <cstddef>

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -22,7 +23,8 @@ struct QueuedKey {
 };
 
 constexpr std::size_t raw_capacity = 4096;
-constexpr int queue_capacity = 8;
+// One step of the decoder's codes; fill decodes only into an empty queue.
+constexpr int queue_capacity = static_cast<int>(std::size(KeyCodes{}.codes));
 
 // Everything the keyboard input keeps, in one process-wide instance.
 //
@@ -251,9 +253,11 @@ int step_without_blocking(bool holding)
     if (available == 0) {
         return 0;
     }
-    // Every byte gives a key but the LF of a CR LF; read only that one to
-    // know, or when the descriptor cannot count its bytes.
-    if (available > 0 && !key_decoder_after_carriage_return(input.decoder)) {
+    // Every byte gives a key but the LF of a CR LF and a late cursor
+    // report; read only those to know, or when the descriptor cannot count
+    // its bytes.
+    if (available > 0 && !key_decoder_after_carriage_return(input.decoder) &&
+        !key_decoder_late_report_due(input.decoder)) {
         return 1;
     }
     if (available < 0 && wait_readable(0) != 1) {
@@ -272,9 +276,11 @@ int next_step(bool block)
         return step_at_end();
     }
     bool holding = key_decoder_holding(input.decoder);
-    // A regular file has its next byte at once, or its end.
+    // A regular file has its next byte at once, or its end. A sequence that
+    // may be a late cursor report gives no key: its rest decides, even
+    // without blocking.
     if (holding && !input.regular_file) {
-        return step_in_sequence(block);
+        return step_in_sequence(block || key_decoder_late_report_due(input.decoder));
     }
     if (!block) {
         return step_without_blocking(holding);
@@ -318,6 +324,14 @@ int byte_after_carriage_return()
     }
     int count = bytes_available();
     return count > 0 || (count < 0 && wait_readable(0) == 1) ? 1 : 0;
+}
+
+// The answer to a cursor query did not come in its time: it may still
+// come, and is then dropped whole instead of typed.
+bool unanswered()
+{
+    key_decoder_expect_late_report(input.decoder);
+    return false;
 }
 
 }  // namespace
@@ -410,18 +424,18 @@ bool key_input_take_cursor_report(int timeout_ms, int& row, int& column)
     while (!input.at_end) {
         std::int64_t left = deadline - now_ms();
         if (left <= 0) {
-            return false;
+            return unanswered();
         }
         int ready = wait_readable(static_cast<int>(left));
         if (ready == key_interrupted) {
             continue;
         }
         if (ready == 0) {
-            return false;
+            return unanswered();
         }
         make_room();
         if (input.raw_tail == raw_capacity) {
-            return false;
+            return unanswered();
         }
         std::size_t last = input.raw_tail;
         if (read_more() != 1 || input.raw_tail == last) {
@@ -441,7 +455,7 @@ bool key_input_take_cursor_report(int timeout_ms, int& row, int& column)
         column = report.column;
         return true;
     }
-    return false;
+    return unanswered();
 }
 
 void key_input_give_back()

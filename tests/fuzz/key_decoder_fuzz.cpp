@@ -5,11 +5,12 @@
 // exactly those keys.
 //
 // Input: a mode byte (bit 0: keyboard instead of script, bits 1 and 2: the
-// terminal's erase key), a count of split points and the points, then the
-// bytes.
+// terminal's erase key, bit 3: a late cursor report expected at the
+// keyboard), a count of split points and the points, then the bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -38,7 +39,7 @@ void require(bool holds)
 // code in the same step, the earlier ones counted among them.
 void check_step(const KeyCodes& step)
 {
-    require(step.count >= 0 && step.count <= 4);
+    require(step.count >= 0 && step.count <= static_cast<int>(std::size(step.codes)));
     require(step.earlier >= 0 && step.earlier <= step.count);
     for (int i = 0; i < step.count; ++i) {
         require(step.codes[i] >= 0 && step.codes[i] <= 255);
@@ -55,10 +56,21 @@ void take(const KeyCodes& step, std::vector<int>& keys)
     keys.insert(keys.end(), step.codes, step.codes + step.count);
 }
 
-std::vector<int> decode_whole(std::string_view bytes, KeySource source, int erase)
+// The decoder as a run makes it: at the keyboard, maybe after a cursor
+// query went unanswered.
+KeyDecoder make_decoder(KeySource source, int erase, bool late_report)
+{
+    KeyDecoder decoder = key_decoder_make(source, erase);
+    if (late_report) {
+        key_decoder_expect_late_report(decoder);
+    }
+    return decoder;
+}
+
+std::vector<int> decode_whole(std::string_view bytes, KeySource source, int erase, bool late_report)
 {
     std::vector<int> keys;
-    KeyDecoder decoder = key_decoder_make(source, erase);
+    KeyDecoder decoder = make_decoder(source, erase, late_report);
     for (const char byte : bytes) {
         take(key_decoder_feed(decoder, static_cast<unsigned char>(byte)), keys);
     }
@@ -69,10 +81,11 @@ std::vector<int> decode_whole(std::string_view bytes, KeySource source, int eras
 
 // Each chunk is decoded by a decoder made from the state the last one left,
 // as a reader that keeps it between reads does.
-std::vector<int> decode_split(std::string_view bytes, KeySource source, int erase, const std::vector<std::size_t>& cuts)
+std::vector<int> decode_split(std::string_view bytes, KeySource source, int erase, bool late_report,
+                              const std::vector<std::size_t>& cuts)
 {
     std::vector<int> keys;
-    KeyDecoder carried = key_decoder_make(source, erase);
+    KeyDecoder carried = make_decoder(source, erase, late_report);
     std::size_t start = 0;
     for (std::size_t cut = 0; cut <= cuts.size(); ++cut) {
         const std::size_t end = cut < cuts.size() ? cuts[cut] : bytes.size();
@@ -145,6 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const KeySource source = (data[0] & 1) ? KeySource::keyboard : KeySource::script;
     constexpr int erase_keys[] = {-1, 127, 8, 0};
     const int erase = erase_keys[(data[0] >> 1) & 3];
+    const bool late_report = source == KeySource::keyboard && (data[0] & 8) != 0;
     const std::size_t cut_count = data[1] % 8;
     if (size < 2 + cut_count) {
         return -1;
@@ -162,8 +176,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    const std::vector<int> whole = decode_whole(bytes, source, erase);
-    require(decode_split(bytes, source, erase, cuts) == whole);
+    const std::vector<int> whole = decode_whole(bytes, source, erase, late_report);
+    require(decode_split(bytes, source, erase, late_report, cuts) == whole);
 
     // The key input decodes scripts alone: a terminal's bytes depend on
     // when they came, which a fuzzer cannot make the same twice.

@@ -45,6 +45,19 @@ TEST(CursorReportTest, AnswersWithNumbersOfAnySizeAreRead)
     }
 }
 
+// A terminal set to 8-bit controls answers with the single byte CSI, which
+// is also a byte of typed text (the second of U+00DB in UTF-8).
+TEST(CursorReportTest, EightBitAnswerIsFoundAfterTextWithTheSameByte)
+{
+    CursorReport r = find("\xc3\x9b\x9b"
+                          "5;7Rx");
+    ASSERT_TRUE(r.found);
+    EXPECT_EQ(r.start, 2u);
+    EXPECT_EQ(r.length, 5u);
+    EXPECT_EQ(r.row, 5);
+    EXPECT_EQ(r.column, 7);
+}
+
 TEST(CursorReportTest, IncompleteOrMalformedAnswersAreNotTaken)
 {
     for (std::string bytes :

@@ -154,7 +154,8 @@ bool process_blocked_in(pid_t pid, long call)
 
 PtySession::PtySession(const std::string& program, std::vector<std::string> arguments, Options options)
     : columns_(options.columns), rows_(options.rows), answer_queries_(options.answer_queries),
-      answer_delay_(options.answer_delay)
+      answer_delay_(options.answer_delay),
+      hold_answers_(options.hold_answers)
 {
     vterm_ = vterm_new(rows_, columns_);
     vterm_set_utf8(vterm_, 1);
@@ -218,7 +219,7 @@ void PtySession::feed(const char* bytes, std::size_t length)
     if (!answer_queries_) {
         replies_.clear();
     }
-    if (!replies_.empty()) {
+    if (!replies_.empty() && !hold_answers_) {
         std::string replies;
         replies.swap(replies_);
         if (answer_delay_.count() > 0) {
@@ -322,6 +323,14 @@ void PtySession::send(std::string_view bytes)
     if (master_ >= 0) {
         write_all(master_, bytes);
     }
+}
+
+void PtySession::release_answers()
+{
+    hold_answers_ = false;
+    std::string replies;
+    replies.swap(replies_);
+    send(replies);
 }
 
 void PtySession::type(std::string_view bytes, std::chrono::milliseconds pause_per_key)

@@ -71,6 +71,10 @@ public:
         // it read their query, as over a slow link. Once the child has
         // ended, a wait not done yet goes on until every answer is in.
         std::chrono::milliseconds answer_delay{0};
+        // true: the emulator's answers are held until release_answers, as
+        // over a slow link whose answers come after the program stopped
+        // waiting for them.
+        bool hold_answers = false;
         // Keys typed before the child starts: they wait in the terminal's
         // input, whatever the child's speed.
         std::string typed_before_start;
@@ -91,6 +95,9 @@ public:
     // --- Keys ----------------------------------------------------------------
     // Writes the bytes to the terminal as typed keys, all at once.
     void send(std::string_view bytes);
+    // Writes the answers held so far (Options::hold_answers) as the
+    // terminal's; later ones go at once.
+    void release_answers();
     // Writes one byte at a time with a pause after each, reading the output
     // meanwhile (a person typing, or a sequence split across reads).
     void type(std::string_view bytes, std::chrono::milliseconds pause_per_key);
@@ -177,6 +184,7 @@ private:
     std::string output_;
     bool answer_queries_;
     std::chrono::milliseconds answer_delay_;
+    bool hold_answers_;
     std::string replies_;
     struct LateReply {
         std::chrono::steady_clock::time_point due;

@@ -9,10 +9,16 @@
 
 namespace {
 
+// The single byte CSI of a terminal set to 8-bit controls.
+const std::string csi_8bit = "\x9b";
+
 // Feeds every byte, then says that no further byte came in time.
-std::vector<int> decode(KeySource source, const std::string& bytes, int erase_byte = 127)
+std::vector<int> decode(KeySource source, const std::string& bytes, int erase_byte = 127, bool late_report = false)
 {
     KeyDecoder decoder = key_decoder_make(source, erase_byte);
+    if (late_report) {
+        key_decoder_expect_late_report(decoder);
+    }
     std::vector<int> keys;
     auto take = [&keys](const KeyCodes& codes) { keys.insert(keys.end(), codes.codes, codes.codes + codes.count); };
     for (char c : bytes) {
@@ -71,8 +77,19 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"PrivateReply", "\x1b[?1;2c", {key_extended, unknown_key_scan_code}},
         DecodeCase{"Intermediate", "\x1b[1 q", {key_extended, unknown_key_scan_code}},
         DecodeCase{"OverlongParameters", "\x1b[" + std::string(40, '1') + "D", {key_extended, unknown_key_scan_code}},
-        DecodeCase{"KeypadEnter", "\x1bOM", {key_enter}}, DecodeCase{"LoneEsc", "\x1b", {key_escape}},
-        DecodeCase{"TwoEscs", "\x1b\x1b", {key_escape, key_escape}},
+        DecodeCase{"KeypadEnter", "\x1bOM", {key_enter}}, DecodeCase{"KeypadMinus", "\x1bOm", {'-'}},
+        DecodeCase{"KeypadPlus", "\x1bOk", {'+'}}, DecodeCase{"KeypadTimes", "\x1bOj", {'*'}},
+        DecodeCase{"KeypadDivide", "\x1bOo", {'/'}}, DecodeCase{"KeypadPoint", "\x1bOn", {'.'}},
+        DecodeCase{"KeypadComma", "\x1bOl", {','}}, DecodeCase{"KeypadEquals", "\x1bOX", {'='}},
+        DecodeCase{"Keypad0", "\x1bOp", {'0'}}, DecodeCase{"Keypad1", "\x1bOq", {'1'}},
+        DecodeCase{"Keypad2", "\x1bOr", {'2'}}, DecodeCase{"Keypad3", "\x1bOs", {'3'}},
+        DecodeCase{"Keypad4", "\x1bOt", {'4'}}, DecodeCase{"Keypad5", "\x1bOu", {'5'}},
+        DecodeCase{"Keypad6", "\x1bOv", {'6'}}, DecodeCase{"Keypad7", "\x1bOw", {'7'}},
+        DecodeCase{"Keypad8", "\x1bOx", {'8'}}, DecodeCase{"Keypad9", "\x1bOy", {'9'}},
+        DecodeCase{"KeypadWithModifierIsNoDigit", "\x1bO5q", {key_extended, unknown_key_scan_code}},
+        // Without a cursor query left unanswered 0x9b is text like any byte.
+        DecodeCase{"EightBitCsiIsText", csi_8bit + "2;1R", {0x9b, '2', ';', '1', 'R'}},
+        DecodeCase{"LoneEsc", "\x1b", {key_escape}}, DecodeCase{"TwoEscs", "\x1b\x1b", {key_escape, key_escape}},
         DecodeCase{"EscThenLetter", "\x1bx", {key_escape, 'x'}},
         DecodeCase{"EscThenLeft", "\x1b\x1b[D", {key_escape, key_extended, scan_left}},
         DecodeCase{"CutOffCsi", "\x1b[", {key_extended, unknown_key_scan_code}},
@@ -113,6 +130,50 @@ INSTANTIATE_TEST_SUITE_P(Keys, ScriptDecodeTest,
                                            DecodeCase{"EscThenNewline", "\x1b\n", {key_escape, key_enter}},
                                            DecodeCase{"Nul", std::string(1, '\0'), {key_extended, scan_ctrl_at}}),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// A cursor query went unanswered in its time: its answer, when it comes, is
+// dropped whole, in either form; whatever else comes is as typed.
+class LateReportDecodeTest : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(LateReportDecodeTest, BytesGiveKeyCodes)
+{
+    EXPECT_EQ(decode(KeySource::keyboard, GetParam().bytes, 127, true), GetParam().keys);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, LateReportDecodeTest,
+    ::testing::Values(DecodeCase{"Report", "\x1b[24;1R", {}}, DecodeCase{"EightBitReport", csi_8bit + "24;1R", {}},
+                      DecodeCase{"LargestReport", csi_8bit + "99999;99999R", {}},
+                      DecodeCase{"KeysAroundItStay", "a\x1b[D\x1b[5;7Rb", {'a', key_extended, scan_left, 'b'}},
+                      DecodeCase{"OnlyTheFirstIsDropped", "\x1b[2;1R\x1b[1;2R", {key_extended, scan_f1 + 2}},
+                      DecodeCase{"FunctionKeyIsNoReport", "\x1b[R\x1b[2;1R", {key_extended, scan_f1 + 2}},
+                      DecodeCase{"Utf8TextStays", "\xc3\x9bx", {0xc3, 0x9b, 'x'}},
+                      DecodeCase{"EightBitThenTextGivenBack", csi_8bit + "12;3x", {0x9b, '1', '2', ';', '3', 'x'}},
+                      DecodeCase{"EightBitCutOffGivenBack", csi_8bit + "12", {0x9b, '1', '2'}},
+                      DecodeCase{"EightBitWithSixDigitsGivenBack",
+                                 csi_8bit + "123456;1R",
+                                 {0x9b, '1', '2', '3', '4', '5', '6', ';', '1', 'R'}},
+                      DecodeCase{"EightBitThenLeft", csi_8bit + "1\x1b[D", {0x9b, '1', key_extended, scan_left}},
+                      DecodeCase{
+                          "EightBitThenNul",
+                          csi_8bit + "99999;99999" + std::string(1, '\0'),
+                          {0x9b, '9', '9', '9', '9', '9', ';', '9', '9', '9', '9', '9', key_extended, scan_ctrl_at}},
+                      DecodeCase{"RowZeroIsNoReport", "\x1b[0;1R" + csi_8bit + "3;1R", {key_extended, scan_f1 + 2}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(KeyDecoderTest, LateReportIsExpectedUntilItComes)
+{
+    KeyDecoder decoder = key_decoder_make(KeySource::keyboard, 127);
+    key_decoder_expect_late_report(decoder);
+    for (char byte : std::string(csi_8bit + "3;4")) {
+        EXPECT_EQ(key_decoder_feed(decoder, static_cast<unsigned char>(byte)).count, 0);
+        EXPECT_TRUE(key_decoder_holding(decoder));
+    }
+    EXPECT_TRUE(key_decoder_late_report_due(decoder));
+    EXPECT_EQ(key_decoder_feed(decoder, 'R').count, 0);
+    EXPECT_FALSE(key_decoder_holding(decoder));
+    EXPECT_FALSE(key_decoder_late_report_due(decoder));
+}
 
 TEST(KeyDecoderTest, EraseKeyOfTheTerminalIsBackspaceAndDelOtherwiseStays)
 {

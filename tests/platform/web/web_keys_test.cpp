@@ -44,6 +44,7 @@ TEST(WebKeys, WidgetDataGivesThePcCodes)
         {"left", {"\x1b[D"}, keys::left},
         {"right", {"\x1b[C"}, keys::right},
         {"left in application cursor mode", {"\x1bOD"}, keys::left},
+        {"keypad minus and 1 in application keypad mode", {"\x1bOm\x1bOq"}, "-1"},
         {"right twice", {"\x1b[C", "\x1b[C"}, keys::right + keys::right},
         {"up is another key", {"\x1b[A"}, keys::up},
         {"delete", {"\x1b[3~"}, keys::del},
