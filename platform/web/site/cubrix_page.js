@@ -348,21 +348,42 @@
     typing.ignored = false;
   }, true);
 
+  // A composition's text goes to the program as the widget sends it, when
+  // the composition ends; nothing the input method does to the text area
+  // before then does. An emptied or cancelled one (Backspace over the
+  // letter being composed) ends with an erase of text that the program
+  // never had, which must not erase the program's.
+  let composing = false;
+  screenElement.addEventListener('compositionstart', () => {
+    composing = true;
+  }, true);
+  screenElement.addEventListener('compositionend', () => {
+    composing = false;
+  }, true);
+
+  // A suggestion or a spelling fix comes as a replacement, typed as text.
   const insertedKeys = {
     insertText: null,
+    insertReplacementText: null,
     insertLineBreak: '\r',
     insertParagraph: '\r',
     deleteContentBackward: '\x7f',
   };
+  function insertedText(event) {
+    if (event.data) {
+      return event.data;
+    }
+    return event.dataTransfer ? event.dataTransfer.getData('text/plain') : '';
+  }
   screenElement.addEventListener('input', (event) => {
-    if (!(event.inputType in insertedKeys) || event.isComposing || typing.ignored) {
+    if (!(event.inputType in insertedKeys) || event.isComposing || composing || typing.ignored) {
       return;
     }
     // The widget sent this key press itself.
     if (typing.pressed && typing.sent > typing.sentBefore) {
       return;
     }
-    const data = insertedKeys[event.inputType] === null ? event.data : insertedKeys[event.inputType];
+    const data = insertedKeys[event.inputType] === null ? insertedText(event) : insertedKeys[event.inputType];
     if (data) {
       current.send(data);
     }
@@ -384,6 +405,8 @@
     });
     term.open(screenElement);
     term.textarea.setAttribute('aria-label', 'cubrix keyboard input');
+    // A new text area has no composition under way.
+    composing = false;
 
     term.onData((data) => {
       typing.sent += 1;
