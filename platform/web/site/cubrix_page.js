@@ -30,7 +30,11 @@
   // audio clock a lead ahead, 80 ms, which every engine plays on time (at
   // 40 ms WebKit's changes come late), and moved on by the program's waits,
   // so a tone lasts exactly as long as the waits it sounds through, whatever
-  // the timers' jitter. With the speaker off a while the context is
+  // the timers' jitter. A wait sets the tone's end on the audio clock as it
+  // begins, so a page that comes late from the wait (a slow machine) makes
+  // no tone longer: what follows goes on from that end if the audio clock
+  // has not reached it, or starts a lead from now, after a silence. With the
+  // speaker off a while the context is
   // suspended, so an idle page plays no silence; a key or a tap wakes it
   // ahead of the tone it may bring.
   // Every start, change and stop goes into window.cubrixAudioLog, times in
@@ -68,6 +72,9 @@
     let tap = null;
     let volume = null;
     let oscillator = null;
+    // Whether a wait has set the oscillator's end, at clock.
+    let ends = false;
+    let hertzNow = 0;
     let clock = 0;
     let stoppedAt = -Infinity;
     let idleTimer = null;
@@ -115,6 +122,30 @@
       }, idleMilliseconds);
     }
 
+    function begin(c, hertz) {
+      oscillator = c.createOscillator();
+      oscillator.type = 'square';
+      oscillator.frequency.setValueAtTime(hertz, clock);
+      oscillator.connect(tap);
+      oscillator.start(clock);
+      ends = false;
+      hertzNow = hertz;
+    }
+    // A sound that follows one whose end is set at clock: on from that end,
+    // or after a silence if the page came too late for it. Tells whether it
+    // goes on without a break.
+    function follow(c, hertz) {
+      if (c.currentTime < clock) {
+        begin(c, hertz);
+        return true;
+      }
+      record('stop', null);
+      clock = c.currentTime + leadSeconds;
+      begin(c, hertz);
+      record('start', hertz);
+      return false;
+    }
+
     return {
       // Browsers let a page sound only after a key or a tap.
       unlock() {
@@ -129,9 +160,16 @@
           return;
         }
         wake(c);
-        if (oscillator !== null) {
+        if (oscillator !== null && !ends) {
           oscillator.frequency.setValueAtTime(hertz, clock);
+          hertzNow = hertz;
           record('frequency', hertz);
+          return;
+        }
+        if (oscillator !== null) {
+          if (follow(c, hertz)) {
+            record('frequency', hertz);
+          }
           return;
         }
         const sinceStop = performance.now() - stoppedAt;
@@ -140,25 +178,29 @@
         } else {
           clock = Math.max(clock, c.currentTime + leadSeconds);
         }
-        oscillator = c.createOscillator();
-        oscillator.type = 'square';
-        oscillator.frequency.setValueAtTime(hertz, clock);
-        oscillator.connect(tap);
-        oscillator.start(clock);
+        begin(c, hertz);
         record('start', hertz);
       },
       off() {
         if (oscillator === null) {
           return;
         }
-        oscillator.stop(clock);
+        if (!ends) {
+          oscillator.stop(clock);
+        }
         record('stop', null);
         oscillator = null;
         stoppedAt = performance.now();
       },
       wait(milliseconds) {
         if (oscillator !== null) {
+          // A second wait in a row goes on in a sound of its own.
+          if (ends) {
+            follow(context, hertzNow);
+          }
           clock += milliseconds / 1000;
+          oscillator.stop(clock);
+          ends = true;
         }
         return new Promise((resolve) => window.setTimeout(resolve, milliseconds));
       },
