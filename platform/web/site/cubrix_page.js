@@ -593,6 +593,7 @@
     mainElement.classList.remove('finished');
     keysElement.inert = false;
     current = makeRun();
+    current.term.onCursorMove(followCursor);
     fitScreen();
     current.term.focus();
   }
@@ -639,11 +640,15 @@
   // that the size is settled before the next frame. Where the height is
   // what limits it (a phone held sideways, a wide window), the screen is
   // stretched across the width as a PC's monitor stretched its 80 columns,
-  // up to cells as wide as 0.8 of their height.
+  // up to cells as wide as 0.8 of their height. Where the height is too
+  // small for all the rows at a readable size (a phone's keyboard up in
+  // landscape), the cells stay readable, 9.5 px wide or as wide as the
+  // width allows, and the screen shows the rows down to the cursor's.
   const fontStep = 0.25;
   const leastFont = 3;
   const mostFont = 40;
   const widestCell = 0.8;
+  const readableCell = 9.5;
   function fitScreen() {
     if (current === null) {
       return;
@@ -686,14 +691,43 @@
     if (fitting !== null && options.fontSize !== fitting) {
       options.fontSize = fitting;
     }
+    // The stretched cells' width at the font chosen.
+    const stretched = () => Math.min(width / columns, (widestCell * rendered.offsetHeight) / rows);
+    const readable = Math.min(readableCell, width / columns);
+    for (let round = 0; round < 8 && stretched() < readable && rendered.offsetWidth <= width; ++round) {
+      const size = options.fontSize;
+      const next = Math.ceil((size * readable) / stretched() / fontStep) * fontStep;
+      options.fontSize = Math.min(mostFont, Math.max(next, size + fontStep));
+      if (rendered.offsetWidth > width) {
+        options.fontSize = size;
+        break;
+      }
+    }
     const natural = { width: rendered.offsetWidth, height: rendered.offsetHeight };
     const cellRatio = (natural.width / columns) / (natural.height / rows);
     const stretch = Math.max(1, Math.min(width / natural.width, widestCell / cellRatio));
     element.style.width = natural.width + 'px';
     element.style.transform = stretch > 1 ? 'scaleX(' + stretch + ')' : '';
     screenElement.style.width = Math.floor(natural.width * stretch) + 'px';
+    followCursor();
   }
   new ResizeObserver(() => fitScreen()).observe(screenArea);
+
+  // A screen taller than its room shows the cursor's row at the bottom,
+  // with the rows above it; one that fits shows from its top.
+  function followCursor() {
+    if (current === null) {
+      return;
+    }
+    const rendered = current.term.element.querySelector('.xterm-screen');
+    if (rendered === null) {
+      return;
+    }
+    const rowHeight = rendered.offsetHeight / rows;
+    const top = rendered.getBoundingClientRect().top - screenArea.getBoundingClientRect().top + screenArea.scrollTop;
+    const cursorBottom = top + (current.term.buffer.active.cursorY + 1) * rowHeight;
+    screenArea.scrollTop = Math.max(0, Math.ceil(cursorBottom - screenArea.clientHeight));
+  }
 
   // For tests and for pages that embed cubrix: the widget of the run.
   window.cubrix = { terminal: () => (current !== null ? current.term : null) };
