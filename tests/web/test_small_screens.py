@@ -38,11 +38,14 @@ class SmallRoomTest(EnginePageTest):
     def measures(self, rows_above=0):
         return self.browser.run(MEASURES, rows_above)
 
+    @staticmethod
+    def inside(box, frame):
+        """Whether the box is inside the frame, to half a pixel."""
+        return (box["left"] >= frame["left"] - 0.5 and box["top"] >= frame["top"] - 0.5
+                and box["right"] <= frame["right"] + 0.5 and box["bottom"] <= frame["bottom"] + 0.5)
+
     def assert_inside(self, box, frame, what):
-        self.assertGreaterEqual(box["left"], frame["left"] - 0.5, what)
-        self.assertGreaterEqual(box["top"], frame["top"] - 0.5, what)
-        self.assertLessEqual(box["right"], frame["right"] + 0.5, what)
-        self.assertLessEqual(box["bottom"], frame["bottom"] + 0.5, what)
+        self.assertTrue(self.inside(box, frame), "%s: %r is not inside %r" % (what, box, frame))
 
     def assert_shown(self, m, box, what):
         """The box is inside the viewport."""
@@ -54,8 +57,8 @@ class SmallRoomTest(EnginePageTest):
         self.assertLessEqual(m["scrollWidth"], m["width"], "the page scrolls sideways")
 
     def assert_keys_shown(self, m):
-        cut = [i for i, key in enumerate(m["keys"]) if not (key["left"] >= -0.5 and key["right"] <= m["width"] + 0.5
-                                                             and key["top"] >= -0.5 and key["bottom"] <= m["height"] + 0.5)]
+        view = {"left": 0, "top": 0, "right": m["width"], "bottom": m["height"]}
+        cut = [i for i, key in enumerate(m["keys"]) if not self.inside(key, view)]
         self.assertEqual(cut, [], "%d of the %d keys are cut off: %r" % (len(cut), len(m["keys"]), m["keys"]))
         self.assert_shown(m, m["mute"], "the Sound button")
 
@@ -69,7 +72,8 @@ class KeyboardUpTest(SmallRoomTest):
 
     def assert_cursor_rows_shown(self, m):
         for i, row in enumerate(m["rows"]):
-            what = "the cursor's row" if i == len(m["rows"]) - 1 else "the row %d above the cursor's" % (len(m["rows"]) - 1 - i)
+            above = len(m["rows"]) - 1 - i
+            what = "the row %d above the cursor's" % above if above else "the cursor's row"
             self.assert_inside(row, m["room"], what + " is out of the screen's room")
             self.assert_shown(m, row, what)
 
@@ -98,7 +102,7 @@ class KeyboardUpTest(SmallRoomTest):
         self.assert_readable_with_the_cursor_shown()
         # Rows typed down the screen: the cursor's row stays in view.
         self.type("5\n" * 6)
-        self.wait_until(lambda: len(self.shown_rows()) == 15 and self.shown_rows()[-1] == trimmed(MENU), "six menus more")
+        self.wait_until(lambda: self.shown_rows()[12:] == [MENU + "5", "", trimmed(MENU)], "six menus more")
         m = self.assert_readable_with_the_cursor_shown()
         self.assertEqual(len(m["rows"]), self.ROWS_ABOVE + 1)
         self.screenshot("keyboard-up.png")
@@ -152,7 +156,9 @@ class TouchTabletTest(SmallRoomTest):
                     "Emulation.setDeviceMetricsOverride",
                     {"width": width, "height": height, "deviceScaleFactor": 2, "mobile": True},
                 )
-                self.browser.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+                self.browser.driver.execute_cdp_cmd(
+                    "Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5}
+                )
                 self.setUp()
                 self.assertEqual(self.browser.run(self.POINTER), [True, True], "the emulation made no touch screen")
                 self.assertFalse(self.hint_shown(), "the Tab hint shows on a touch tablet")
