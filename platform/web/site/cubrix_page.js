@@ -30,7 +30,11 @@
   // audio clock a lead ahead, 80 ms, which every engine plays on time (at
   // 40 ms WebKit's changes come late), and moved on by the program's waits,
   // so a tone lasts exactly as long as the waits it sounds through, whatever
-  // the timers' jitter. With the speaker off a while the context is
+  // the timers' jitter. A wait sets the tone's end on the audio clock as it
+  // begins, so a page that comes late from the wait (a slow machine) makes
+  // no tone longer: what follows goes on from that end if the audio clock
+  // has not reached it, or starts a lead from now, after a silence. With the
+  // speaker off a while the context is
   // suspended, so an idle page plays no silence; a key or a tap wakes it
   // ahead of the tone it may bring.
   // Every start, change and stop goes into window.cubrixAudioLog, times in
@@ -68,6 +72,9 @@
     let tap = null;
     let volume = null;
     let oscillator = null;
+    // Whether a wait has set the oscillator's end, at clock.
+    let ends = false;
+    let hertzNow = 0;
     let clock = 0;
     let stoppedAt = -Infinity;
     let idleTimer = null;
@@ -115,6 +122,30 @@
       }, idleMilliseconds);
     }
 
+    function begin(c, hertz) {
+      oscillator = c.createOscillator();
+      oscillator.type = 'square';
+      oscillator.frequency.setValueAtTime(hertz, clock);
+      oscillator.connect(tap);
+      oscillator.start(clock);
+      ends = false;
+      hertzNow = hertz;
+    }
+    // A sound that follows one whose end is set at clock: on from that end,
+    // or after a silence if the page came too late for it. Tells whether it
+    // goes on without a break.
+    function follow(c, hertz) {
+      if (c.currentTime < clock) {
+        begin(c, hertz);
+        return true;
+      }
+      record('stop', null);
+      clock = c.currentTime + leadSeconds;
+      begin(c, hertz);
+      record('start', hertz);
+      return false;
+    }
+
     return {
       // Browsers let a page sound only after a key or a tap.
       unlock() {
@@ -129,9 +160,16 @@
           return;
         }
         wake(c);
-        if (oscillator !== null) {
+        if (oscillator !== null && !ends) {
           oscillator.frequency.setValueAtTime(hertz, clock);
+          hertzNow = hertz;
           record('frequency', hertz);
+          return;
+        }
+        if (oscillator !== null) {
+          if (follow(c, hertz)) {
+            record('frequency', hertz);
+          }
           return;
         }
         const sinceStop = performance.now() - stoppedAt;
@@ -140,25 +178,29 @@
         } else {
           clock = Math.max(clock, c.currentTime + leadSeconds);
         }
-        oscillator = c.createOscillator();
-        oscillator.type = 'square';
-        oscillator.frequency.setValueAtTime(hertz, clock);
-        oscillator.connect(tap);
-        oscillator.start(clock);
+        begin(c, hertz);
         record('start', hertz);
       },
       off() {
         if (oscillator === null) {
           return;
         }
-        oscillator.stop(clock);
+        if (!ends) {
+          oscillator.stop(clock);
+        }
         record('stop', null);
         oscillator = null;
         stoppedAt = performance.now();
       },
       wait(milliseconds) {
         if (oscillator !== null) {
+          // A second wait in a row goes on in a sound of its own.
+          if (ends) {
+            follow(context, hertzNow);
+          }
           clock += milliseconds / 1000;
+          oscillator.stop(clock);
+          ends = true;
         }
         return new Promise((resolve) => window.setTimeout(resolve, milliseconds));
       },
@@ -348,21 +390,42 @@
     typing.ignored = false;
   }, true);
 
+  // A composition's text goes to the program as the widget sends it, when
+  // the composition ends; nothing the input method does to the text area
+  // before then does. An emptied or cancelled one (Backspace over the
+  // letter being composed) ends with an erase of text that the program
+  // never had, which must not erase the program's.
+  let composing = false;
+  screenElement.addEventListener('compositionstart', () => {
+    composing = true;
+  }, true);
+  screenElement.addEventListener('compositionend', () => {
+    composing = false;
+  }, true);
+
+  // A suggestion or a spelling fix comes as a replacement, typed as text.
   const insertedKeys = {
     insertText: null,
+    insertReplacementText: null,
     insertLineBreak: '\r',
     insertParagraph: '\r',
     deleteContentBackward: '\x7f',
   };
+  function insertedText(event) {
+    if (event.data) {
+      return event.data;
+    }
+    return event.dataTransfer ? event.dataTransfer.getData('text/plain') : '';
+  }
   screenElement.addEventListener('input', (event) => {
-    if (!(event.inputType in insertedKeys) || event.isComposing || typing.ignored) {
+    if (!(event.inputType in insertedKeys) || event.isComposing || composing || typing.ignored) {
       return;
     }
     // The widget sent this key press itself.
     if (typing.pressed && typing.sent > typing.sentBefore) {
       return;
     }
-    const data = insertedKeys[event.inputType] === null ? event.data : insertedKeys[event.inputType];
+    const data = insertedKeys[event.inputType] === null ? insertedText(event) : insertedKeys[event.inputType];
     if (data) {
       current.send(data);
     }
@@ -384,6 +447,8 @@
     });
     term.open(screenElement);
     term.textarea.setAttribute('aria-label', 'cubrix keyboard input');
+    // A new text area has no composition under way.
+    composing = false;
 
     term.onData((data) => {
       typing.sent += 1;
@@ -528,6 +593,7 @@
     mainElement.classList.remove('finished');
     keysElement.inert = false;
     current = makeRun();
+    current.term.onCursorMove(followCursor);
     fitScreen();
     current.term.focus();
   }
@@ -574,11 +640,15 @@
   // that the size is settled before the next frame. Where the height is
   // what limits it (a phone held sideways, a wide window), the screen is
   // stretched across the width as a PC's monitor stretched its 80 columns,
-  // up to cells as wide as 0.8 of their height.
+  // up to cells as wide as 0.8 of their height. Where the height is too
+  // small for all the rows at a readable size (a phone's keyboard up in
+  // landscape), the cells stay readable, 9.5 px wide or as wide as the
+  // width allows, and the screen shows the rows down to the cursor's.
   const fontStep = 0.25;
   const leastFont = 3;
   const mostFont = 40;
   const widestCell = 0.8;
+  const readableCell = 9.5;
   function fitScreen() {
     if (current === null) {
       return;
@@ -621,14 +691,43 @@
     if (fitting !== null && options.fontSize !== fitting) {
       options.fontSize = fitting;
     }
+    // The stretched cells' width at the font chosen.
+    const stretched = () => Math.min(width / columns, (widestCell * rendered.offsetHeight) / rows);
+    const readable = Math.min(readableCell, width / columns);
+    for (let round = 0; round < 8 && stretched() < readable && rendered.offsetWidth <= width; ++round) {
+      const size = options.fontSize;
+      const next = Math.ceil((size * readable) / stretched() / fontStep) * fontStep;
+      options.fontSize = Math.min(mostFont, Math.max(next, size + fontStep));
+      if (rendered.offsetWidth > width) {
+        options.fontSize = size;
+        break;
+      }
+    }
     const natural = { width: rendered.offsetWidth, height: rendered.offsetHeight };
     const cellRatio = (natural.width / columns) / (natural.height / rows);
     const stretch = Math.max(1, Math.min(width / natural.width, widestCell / cellRatio));
     element.style.width = natural.width + 'px';
     element.style.transform = stretch > 1 ? 'scaleX(' + stretch + ')' : '';
     screenElement.style.width = Math.floor(natural.width * stretch) + 'px';
+    followCursor();
   }
   new ResizeObserver(() => fitScreen()).observe(screenArea);
+
+  // A screen taller than its room shows the cursor's row at the bottom,
+  // with the rows above it; one that fits shows from its top.
+  function followCursor() {
+    if (current === null) {
+      return;
+    }
+    const rendered = current.term.element.querySelector('.xterm-screen');
+    if (rendered === null) {
+      return;
+    }
+    const rowHeight = rendered.offsetHeight / rows;
+    const top = rendered.getBoundingClientRect().top - screenArea.getBoundingClientRect().top + screenArea.scrollTop;
+    const cursorBottom = top + (current.term.buffer.active.cursorY + 1) * rowHeight;
+    screenArea.scrollTop = Math.max(0, Math.ceil(cursorBottom - screenArea.clientHeight));
+  }
 
   // For tests and for pages that embed cubrix: the widget of the run.
   window.cubrix = { terminal: () => (current !== null ? current.term : null) };
