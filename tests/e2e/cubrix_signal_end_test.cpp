@@ -237,33 +237,51 @@ TEST_P(SignalEndTest, ATranscriptHoldsEveryCycleWhoseKeysWereTaken)
 
 // With keys from a pipe whose writer is still there, the row being typed is
 // there as the screen shows it, prompt and digits, and nothing past the
-// keys taken has been read.
+// keys taken has been read: whether the digits came in the same write as
+// the line before them, or after cubrix had waited for them.
 TEST_P(SignalEndTest, ARowTypedFromALivePipeIsLeftAsItStands)
 {
     const int signal_number = GetParam();
-    Pipe keys;
-    ASSERT_TRUE(open_pipe(keys));
-    int output = unnamed_file();
-    ASSERT_GE(output, 0);
-    const pid_t child = spawn_child(cubrix_with(keys.read, output));
-    close_fd(keys.read);
-    ASSERT_GT(child, 0);
-    ASSERT_TRUE(write_all(keys.write, "2\n12"));
-    const std::string typed = program_title + "\n\n" + menu_prompt + "2\n\n" + first_number_prompt + "12";
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (contents_of(output) != typed && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(5ms);
+    const std::string asked = program_title + "\n\n" + menu_prompt + "2\n\n" + first_number_prompt;
+    const std::string typed = asked + "12";
+    const struct {
+        const char* name;
+        std::vector<std::string> writes;  // each sent once the transcript ends as asked
+    } arrivals[] = {{"with the line before", {"2\n12"}}, {"after a wait", {"2\n", "12"}}};
+    for (const auto& arrival : arrivals) {
+        SCOPED_TRACE(arrival.name);
+        Pipe keys;
+        ASSERT_TRUE(open_pipe(keys));
+        int output = unnamed_file();
+        ASSERT_GE(output, 0);
+        const pid_t child = spawn_child(cubrix_with(keys.read, output));
+        close_fd(keys.read);
+        ASSERT_GT(child, 0);
+        const auto shows = [&](const std::string& text) {
+            const auto deadline = std::chrono::steady_clock::now() + 5s;
+            while (contents_of(output) != text && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(5ms);
+            }
+            return contents_of(output) == text;
+        };
+        for (std::size_t at = 0; at < arrival.writes.size(); ++at) {
+            if (at > 0) {
+                EXPECT_TRUE(shows(asked)) << contents_of(output);
+            }
+            ASSERT_TRUE(write_all(keys.write, arrival.writes[at]));
+        }
+        EXPECT_TRUE(shows(typed)) << "the digits were not echoed while cubrix waited";
+        kill(child, signal_number);
+        const auto status = wait_child(child, 5s);
+        if (!status) {
+            kill_child(child);
+        }
+        close_fd(keys.write);
+        ASSERT_TRUE(status) << "still running 5 s after the signal";
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal_number) << "wait status " << *status;
+        EXPECT_EQ(contents_of(output), typed);
+        close_fd(output);
     }
-    kill(child, signal_number);
-    const auto status = wait_child(child, 5s);
-    if (!status) {
-        kill_child(child);
-    }
-    close_fd(keys.write);
-    ASSERT_TRUE(status) << "still running 5 s after the signal";
-    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal_number) << "wait status " << *status;
-    EXPECT_EQ(contents_of(output), typed);
-    close_fd(output);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalEndTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
