@@ -144,7 +144,7 @@ class SignalEndTest : public ::testing::TestWithParam<int> {};
 // A driver reads the transcript in bursts, stops reading and sends the
 // signal: the pipe is full or nearly, and the run dies of the signal at
 // once all the same, every time, with what it wrote the beginning of the
-// whole transcript.
+// whole transcript, cut behind a whole row and its line end.
 TEST_P(SignalEndTest, ItDiesAtOnceThoughTheReaderHasStopped)
 {
     const int signal_number = GetParam();
@@ -178,6 +178,8 @@ TEST_P(SignalEndTest, ItDiesAtOnceThoughTheReaderHasStopped)
         ASSERT_TRUE(status) << "still running 5 s after the signal";
         ASSERT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal_number) << "wait status " << *status;
         EXPECT_TRUE(whole.starts_with(read_so_far)) << "not the beginning of the whole run's transcript";
+        EXPECT_TRUE(read_so_far.empty() || read_so_far.back() == '\n')
+            << "ends in a row cut short: ..." << read_so_far.substr(read_so_far.size() - std::min<std::size_t>(read_so_far.size(), 40));
     }
 }
 
