@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/program_texts.h"
+#include "tests/support/pty_session.h"
 
 using namespace std::chrono_literals;
 
@@ -283,6 +285,54 @@ TEST_P(SignalEndTest, ARowTypedFromALivePipeIsLeftAsItStands)
         EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal_number) << "wait status " << *status;
         EXPECT_EQ(contents_of(output), typed);
         close_fd(output);
+    }
+}
+
+// A signal right after a row ended, before anything else is written (the
+// close's row, then its wait for a key from a pipe still open): the row is
+// in the transcript with its line end, in a file and in a pipe alike.
+TEST_P(SignalEndTest, ARowJustEndedIsInTheTranscript)
+{
+    const int signal_number = GetParam();
+    const std::string shown =
+        program_title + "\n\n" + menu_prompt + "4\n\n" + "Thanks for using the RPG Cubrix Packet Version 1.2.\n" +
+        quit_prompt + "\n";
+    for (const bool into_a_file : {true, false}) {
+        SCOPED_TRACE(into_a_file ? "into a file" : "into a pipe");
+        Pipe keys;
+        Pipe transcript;
+        ASSERT_TRUE(open_pipe(keys));
+        int output = -1;
+        if (into_a_file) {
+            output = unnamed_file();
+        } else if (open_pipe(transcript)) {
+            output = transcript.write;
+        }
+        ASSERT_GE(output, 0);
+        ASSERT_TRUE(write_all(keys.write, "4\n"));
+        const pid_t child = spawn_child(cubrix_with(keys.read, output));
+        close_fd(keys.read);
+        ASSERT_GT(child, 0);
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (!process_blocked_in(child, SYS_poll) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(1ms);
+        }
+        kill(child, signal_number);
+        const auto status = wait_child(child, 5s);
+        if (!status) {
+            kill_child(child);
+        }
+        close_fd(keys.write);
+        ASSERT_TRUE(status) << "still running 5 s after the signal";
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal_number) << "wait status " << *status;
+        if (into_a_file) {
+            EXPECT_EQ(contents_of(output), shown);
+            close_fd(output);
+        } else {
+            close_fd(transcript.write);
+            EXPECT_EQ(read_available(transcript.read), shown);
+            close_fd(transcript.read);
+        }
     }
 }
 
