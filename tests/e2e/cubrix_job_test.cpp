@@ -408,7 +408,8 @@ TEST_P(ScriptStopTest, ItStopsAsTheSignalStopsItAndGoesOnAfterSigcont)
     if (!from_file) {
         ASSERT_TRUE(write_all(keys, "4\n "));
     }
-    EXPECT_TRUE(transcript_shows(quit_prompt + "\n")) << seen.substr(seen.size() - std::min<std::size_t>(seen.size(), 200));
+    EXPECT_TRUE(transcript_shows(quit_prompt + "\n"))
+        << seen.substr(seen.size() - std::min<std::size_t>(seen.size(), 200));
     EXPECT_EQ(next_change(), "exited 0");
     ASSERT_TRUE(shell->wait_exit());
 }

@@ -181,7 +181,8 @@ TEST_P(SignalEndTest, ItDiesAtOnceThoughTheReaderHasStopped)
         ASSERT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal_number) << "wait status " << *status;
         EXPECT_TRUE(whole.starts_with(read_so_far)) << "not the beginning of the whole run's transcript";
         EXPECT_TRUE(read_so_far.empty() || read_so_far.back() == '\n')
-            << "ends in a row cut short: ..." << read_so_far.substr(read_so_far.size() - std::min<std::size_t>(read_so_far.size(), 40));
+            << "ends in a row cut short: ..."
+            << read_so_far.substr(read_so_far.size() - std::min<std::size_t>(read_so_far.size(), 40));
     }
 }
 
@@ -295,8 +296,7 @@ TEST_P(SignalEndTest, ARowJustEndedIsInTheTranscript)
 {
     const int signal_number = GetParam();
     const std::string shown =
-        program_title + "\n\n" + menu_prompt + "4\n\n" + "Thanks for using the RPG Cubrix Packet Version 1.2.\n" +
-        quit_prompt + "\n";
+        program_title + "\n\n" + menu_prompt + "4\n\n" + farewell_thanks + "\n" + quit_prompt + "\n";
     for (const bool into_a_file : {true, false}) {
         SCOPED_TRACE(into_a_file ? "into a file" : "into a pipe");
         Pipe keys;

@@ -99,7 +99,8 @@ struct WindowsRun {
     std::optional<DWORD> exit_code;  // nothing when it had to be ended
     std::string transcript;
     std::string unread_input;  // what the program left in the pipe or file
-    bool ended_in_a_pause = false;  // a dialogue's program had ended by the end of a pause
+    // A dialogue's program had ended by the end of one of its pauses.
+    bool ended_in_a_pause = false;
 };
 
 // Reads to the end of a pipe whose writer has closed, or of a file from

@@ -28,8 +28,8 @@ struct Arguments {
     bool keep_settings = false;
     bool tostop = false;
     TtouAtStart ttou = TtouAtStart::default_action;
-    std::string input;   // the job's standard input instead of the terminal, when given
-    std::string output;  // the same for its standard output
+    std::string input;           // the job's standard input instead of the terminal, when given
+    std::string output;          // the same for its standard output
     std::vector<char*> program;  // with its arguments, null-terminated
 };
 
