@@ -20,8 +20,8 @@ namespace {
 // is written out anyway.
 constexpr std::size_t flush_threshold = std::size_t{64} * 1024;
 
-// What the output is decides how a signal handler writes to it without
-// waiting.
+// What the output is decides the pieces it is written in, and how a signal
+// handler writes to it without waiting.
 enum class Sink : unsigned char { regular_file, socket, pipe, device };
 
 // What one write takes without blocking once poll has said the output can
@@ -82,6 +82,27 @@ void make_room(std::size_t needed)
     store_capacity = capacity;
 }
 
+// How much of the count bytes one write is given. Where the output may stop
+// taking (a pipe, a terminal), a piece it takes whole once it can be
+// written, cut behind a row: a reader that stops, and an ending signal
+// then, leave whole rows with their line ends. A file or a socket takes
+// everything.
+std::size_t piece_length(const char* bytes, std::size_t count)
+{
+    if (sink == Sink::regular_file || sink == Sink::socket) {
+        return count;
+    }
+    const std::size_t chunk = std::min(count, sink == Sink::pipe ? pipe_chunk : device_chunk);
+    if (chunk == count) {
+        return chunk;
+    }
+    std::size_t row_end = chunk;
+    while (row_end > 0 && bytes[row_end - 1] != '\n') {
+        --row_end;
+    }
+    return row_end > 0 ? row_end : chunk;
+}
+
 // One write from `sent` on, counted so that a signal handler knows what
 // went out. A regular file's write does not wait, so it runs with the
 // signals held off; any other is marked as under way.
@@ -116,12 +137,20 @@ ssize_t write_counted(std::size_t count)
 bool write_out()
 {
     for (std::size_t left = whole - sent; left > 0; left = whole - sent) {
-        const ssize_t done = write_counted(left);
+        // A pipe's piece goes in whole or not at all; a terminal's only once
+        // it has room.
+        pollfd ready{output_fd, POLLOUT, 0};
+        if (sink == Sink::device && poll(&ready, 1, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        const ssize_t done = write_counted(piece_length(store.get() + sent, left));
         if (done > 0 || (done < 0 && errno == EINTR)) {
             continue;
         }
         if (done < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd ready{output_fd, POLLOUT, 0};
             if (poll(&ready, 1, -1) >= 0 || errno == EINTR) {
                 continue;
             }
@@ -145,16 +174,7 @@ ssize_t write_without_waiting(const char* bytes, std::size_t count)
     if (poll(&ready, 1, 0) != 1 || (ready.revents & POLLOUT) == 0) {
         return 0;
     }
-    std::size_t chunk = std::min(count, sink == Sink::pipe ? pipe_chunk : device_chunk);
-    // Where the output may stop taking, it stops behind a row.
-    if (chunk < count) {
-        std::size_t row_end = chunk;
-        while (row_end > 0 && bytes[row_end - 1] != '\n') {
-            --row_end;
-        }
-        chunk = row_end > 0 ? row_end : chunk;
-    }
-    return write(output_fd, bytes, chunk);
+    return write(output_fd, bytes, piece_length(bytes, count));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The standard output's buffer. Bytes gather here and are written with as
 // few system calls as possible: a line with one write, a script's transcript in blocks.
+// A pipe or a terminal takes them in pieces that end behind a row, so that
+// what reaches a reader who stops ends with a whole row.
 #pragma once
 
 #include <string>

@@ -31,6 +31,12 @@ void flush_if_due()
     }
 }
 
+void flush_before_block()
+{
+    deferred_flush_take_due(flushing);
+    flush_output();
+}
+
 void line_end()
 {
     screen_line_end(screen, output_hold());

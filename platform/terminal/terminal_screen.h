@@ -16,6 +16,10 @@ extern DeferredFlush flushing;
 void flush_output();
 // The flush that waits for the program to block or sleep, if one does.
 void flush_if_due();
+// Before the program blocks for a script's key: the row being typed goes
+// out too, whatever came before, for whoever waits at the other end of a
+// live pipe to see it.
+void flush_before_block();
 // Puts the screen's line end into the output.
 void line_end();
 // Chooses the glyph set the screen's codes are drawn with.

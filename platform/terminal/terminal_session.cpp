@@ -91,7 +91,7 @@ void open_output()
     }
     flushing = deferred_flush_make(keyboard_is_terminal, screen_is_terminal);
     if (flushing.deferred) {
-        key_input_before_block(flush_if_due);
+        key_input_before_block(flush_before_block);
     }
 }
 

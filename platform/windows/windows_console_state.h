@@ -48,8 +48,9 @@ void write_out_transcript();
 // flush and at the end of the run. Program thread only.
 void flush_transcript();
 // With keys from a script nobody watches each row: the cursor's row goes
-// out before the program blocks for a key or sleeps, if a row ended or a
-// flush was asked since it last went out, as on a POSIX terminal.
+// out before the program sleeps, if a row ended or a flush was asked since
+// it last went out, and before it blocks for a key whatever came before,
+// as on a POSIX terminal.
 // transcript_row_ended says that one did.
 void transcript_row_ended();
 void flush_transcript_if_due();

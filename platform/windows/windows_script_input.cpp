@@ -112,11 +112,11 @@ bool pipe_may_block()
 bool read_pipe_byte(DWORD timeout_ms)
 {
     TimedReader& reader = input.reader;
-    // Only a read that would block lets the output waiting for it out: a
-    // script's next key is mostly in the pipe already, and a pipe at its end
-    // has nobody to show a half row to.
+    // Only a read that would block lets the output waiting for it out, the
+    // row being typed too: a script's next key is mostly in the pipe
+    // already, and a pipe at its end has nobody to show a half row to.
     if (timeout_ms != 0 && pipe_may_block()) {
-        flush_transcript_if_due();
+        flush_transcript();
     }
     const bool timed = timeout_ms != INFINITE && start_timed_reader();
     if (!reader.outstanding && !timed) {

@@ -2,6 +2,7 @@
 // mode, asks the cursor position and writes only while it is the
 // terminal's foreground job.
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <memory>
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/child_process.h"
 #include "tests/support/cubrix_session_test.h"
 #include "tests/support/job_shell.h"
 #include "tests/support/program_texts.h"
@@ -176,6 +178,10 @@ protected:
     termios editing{};
     pid_t job = -1;  // its process and its group
 
+    // A path in the test's own directory; whoever makes a file there
+    // removes it.
+    std::string path_of(const std::string& name) const { return directory_ + "/" + name; }
+
 private:
     std::string commands_path() const { return directory_ + "/commands"; }
     std::string reports_path() const { return directory_ + "/reports"; }
@@ -332,6 +338,84 @@ INSTANTIATE_TEST_SUITE_P(Jobs, OutsideStopTest,
                                            OutsideStopCase{"Ttin", SIGTTIN, "stopped TTIN"},
                                            OutsideStopCase{"Ttou", SIGTTOU, "stopped TTOU"}),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// Keys from a pipe or a file, so no raw keyboard, and the transcript a pipe:
+// a stop from outside (`kill -TTIN %1`) stops the run by the signal's own
+// action, as the shell reports it, and a SIGCONT lets it go on to its end.
+// From a live pipe it is stopped waiting for a key; from a file, waiting for
+// its reader, who has not read yet.
+class ScriptStopTest : public JobTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void TearDown() override
+    {
+        close_fd(keys);
+        close_fd(transcript);
+        unlink(path_of("keys").c_str());
+        unlink(path_of("transcript").c_str());
+        JobTest::TearDown();
+    }
+
+    // Reads the transcript until it holds the text, or the time is up.
+    bool transcript_shows(const std::string& text)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (seen.find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+            read_within(transcript, 100ms, seen);
+        }
+        return seen.find(text) != std::string::npos;
+    }
+
+    int keys = -1;
+    int transcript = -1;
+    std::string seen;
+};
+
+TEST_P(ScriptStopTest, ItStopsAsTheSignalStopsItAndGoesOnAfterSigcont)
+{
+    const bool from_file = GetParam();
+    const std::string credits = std::string("3\n");
+    ASSERT_EQ(mkfifo(path_of("transcript").c_str(), 0600), 0);
+    // Opened first, so that the job's own opening does not wait for it.
+    transcript = open(path_of("transcript").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(transcript, 0);
+    if (from_file) {
+        // Credits enough to fill the transcript's pipe several times over.
+        std::string script;
+        for (int i = 0; i < 2000; ++i) {
+            script += credits;
+        }
+        script += "4\n ";
+        keys = open(path_of("keys").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_TRUE(write_all(keys, script));
+        close_fd(keys);
+    } else {
+        ASSERT_EQ(mkfifo(path_of("keys").c_str(), 0600), 0);
+        keys = open(path_of("keys").c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(keys, 0);
+        ASSERT_TRUE(write_all(keys, credits));
+    }
+    ASSERT_NO_FATAL_FAILURE(start({"--input=" + path_of("keys"), "--output=" + path_of("transcript")}));
+    if (from_file) {
+        ASSERT_TRUE(shell->wait_until([&] { return process_blocked_in(job, SYS_write); })) << "not waiting to write";
+    } else {
+        ASSERT_TRUE(transcript_shows(credits_outlook + "\n\n" + menu_prompt)) << seen;
+        ASSERT_TRUE(shell->wait_until([&] { return process_blocked_in(job, SYS_read); })) << "not waiting for a key";
+    }
+
+    command("kill " + std::to_string(SIGTTIN));
+    ASSERT_EQ(next_change(), "stopped TTIN");
+    command("bg");
+    if (!from_file) {
+        ASSERT_TRUE(write_all(keys, "4\n "));
+    }
+    EXPECT_TRUE(transcript_shows(quit_prompt + "\n"))
+        << seen.substr(seen.size() - std::min<std::size_t>(seen.size(), 200));
+    EXPECT_EQ(next_change(), "exited 0");
+    ASSERT_TRUE(shell->wait_exit());
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, ScriptStopTest, ::testing::Bool(),
+                         [](const auto& p) { return std::string(p.param ? "KeysFromAFile" : "KeysFromAPipe"); });
 
 // While the job is stopped the shell writes its lines and the cursor ends
 // elsewhere; after `fg` the line is edited where the cursor now stands, so

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/program_texts.h"
+#include "tests/support/pty_session.h"
 
 using namespace std::chrono_literals;
 
@@ -144,7 +146,7 @@ class SignalEndTest : public ::testing::TestWithParam<int> {};
 // A driver reads the transcript in bursts, stops reading and sends the
 // signal: the pipe is full or nearly, and the run dies of the signal at
 // once all the same, every time, with what it wrote the beginning of the
-// whole transcript.
+// whole transcript, cut behind a whole row and its line end.
 TEST_P(SignalEndTest, ItDiesAtOnceThoughTheReaderHasStopped)
 {
     const int signal_number = GetParam();
@@ -178,6 +180,9 @@ TEST_P(SignalEndTest, ItDiesAtOnceThoughTheReaderHasStopped)
         ASSERT_TRUE(status) << "still running 5 s after the signal";
         ASSERT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal_number) << "wait status " << *status;
         EXPECT_TRUE(whole.starts_with(read_so_far)) << "not the beginning of the whole run's transcript";
+        EXPECT_TRUE(read_so_far.empty() || read_so_far.back() == '\n')
+            << "ends in a row cut short: ..."
+            << read_so_far.substr(read_so_far.size() - std::min<std::size_t>(read_so_far.size(), 40));
     }
 }
 
@@ -237,33 +242,98 @@ TEST_P(SignalEndTest, ATranscriptHoldsEveryCycleWhoseKeysWereTaken)
 
 // With keys from a pipe whose writer is still there, the row being typed is
 // there as the screen shows it, prompt and digits, and nothing past the
-// keys taken has been read.
+// keys taken has been read: whether the digits came in the same write as
+// the line before them, or after cubrix had waited for them.
 TEST_P(SignalEndTest, ARowTypedFromALivePipeIsLeftAsItStands)
 {
     const int signal_number = GetParam();
-    Pipe keys;
-    ASSERT_TRUE(open_pipe(keys));
-    int output = unnamed_file();
-    ASSERT_GE(output, 0);
-    const pid_t child = spawn_child(cubrix_with(keys.read, output));
-    close_fd(keys.read);
-    ASSERT_GT(child, 0);
-    ASSERT_TRUE(write_all(keys.write, "2\n12"));
-    const std::string typed = program_title + "\n\n" + menu_prompt + "2\n\n" + first_number_prompt + "12";
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (contents_of(output) != typed && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(5ms);
+    const std::string asked = program_title + "\n\n" + menu_prompt + "2\n\n" + first_number_prompt;
+    const std::string typed = asked + "12";
+    const struct {
+        const char* name;
+        std::vector<std::string> writes;  // each sent once the transcript ends as asked
+    } arrivals[] = {{"with the line before", {"2\n12"}}, {"after a wait", {"2\n", "12"}}};
+    for (const auto& arrival : arrivals) {
+        SCOPED_TRACE(arrival.name);
+        Pipe keys;
+        ASSERT_TRUE(open_pipe(keys));
+        int output = unnamed_file();
+        ASSERT_GE(output, 0);
+        const pid_t child = spawn_child(cubrix_with(keys.read, output));
+        close_fd(keys.read);
+        ASSERT_GT(child, 0);
+        const auto shows = [&](const std::string& text) {
+            const auto deadline = std::chrono::steady_clock::now() + 5s;
+            while (contents_of(output) != text && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(5ms);
+            }
+            return contents_of(output) == text;
+        };
+        for (std::size_t at = 0; at < arrival.writes.size(); ++at) {
+            if (at > 0) {
+                EXPECT_TRUE(shows(asked)) << contents_of(output);
+            }
+            ASSERT_TRUE(write_all(keys.write, arrival.writes[at]));
+        }
+        EXPECT_TRUE(shows(typed)) << "the digits were not echoed while cubrix waited";
+        kill(child, signal_number);
+        const auto status = wait_child(child, 5s);
+        if (!status) {
+            kill_child(child);
+        }
+        close_fd(keys.write);
+        ASSERT_TRUE(status) << "still running 5 s after the signal";
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal_number) << "wait status " << *status;
+        EXPECT_EQ(contents_of(output), typed);
+        close_fd(output);
     }
-    kill(child, signal_number);
-    const auto status = wait_child(child, 5s);
-    if (!status) {
-        kill_child(child);
+}
+
+// A signal right after a row ended, before anything else is written (the
+// close's row, then its wait for a key from a pipe still open): the row is
+// in the transcript with its line end, in a file and in a pipe alike.
+TEST_P(SignalEndTest, ARowJustEndedIsInTheTranscript)
+{
+    const int signal_number = GetParam();
+    const std::string shown =
+        program_title + "\n\n" + menu_prompt + "4\n\n" + farewell_thanks + "\n" + quit_prompt + "\n";
+    for (const bool into_a_file : {true, false}) {
+        SCOPED_TRACE(into_a_file ? "into a file" : "into a pipe");
+        Pipe keys;
+        Pipe transcript;
+        ASSERT_TRUE(open_pipe(keys));
+        int output = -1;
+        if (into_a_file) {
+            output = unnamed_file();
+        } else if (open_pipe(transcript)) {
+            output = transcript.write;
+        }
+        ASSERT_GE(output, 0);
+        ASSERT_TRUE(write_all(keys.write, "4\n"));
+        const pid_t child = spawn_child(cubrix_with(keys.read, output));
+        close_fd(keys.read);
+        ASSERT_GT(child, 0);
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (!process_blocked_in(child, SYS_poll) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(1ms);
+        }
+        kill(child, signal_number);
+        const auto status = wait_child(child, 5s);
+        if (!status) {
+            kill_child(child);
+        }
+        close_fd(keys.write);
+        ASSERT_TRUE(status) << "still running 5 s after the signal";
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal_number) << "wait status " << *status;
+        if (into_a_file) {
+            EXPECT_EQ(contents_of(output), shown);
+            close_fd(output);
+        } else {
+            close_fd(transcript.write);
+            EXPECT_EQ(read_available(transcript.read), shown);
+            close_fd(transcript.read);
+        }
     }
-    close_fd(keys.write);
-    ASSERT_TRUE(status) << "still running 5 s after the signal";
-    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal_number) << "wait status " << *status;
-    EXPECT_EQ(contents_of(output), typed);
-    close_fd(output);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalEndTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),

@@ -99,6 +99,8 @@ struct WindowsRun {
     std::optional<DWORD> exit_code;  // nothing when it had to be ended
     std::string transcript;
     std::string unread_input;  // what the program left in the pipe or file
+    // A dialogue's program had ended by the end of one of its pauses.
+    bool ended_in_a_pause = false;
 };
 
 // Reads to the end of a pipe whose writer has closed, or of a file from
@@ -199,6 +201,7 @@ WindowsRun run_cubrix(const ScriptCase& script, ScriptInput input)
                             written == step.text.size());
             } else if (step.kind == ScriptStep::Kind::pause) {
                 Sleep(static_cast<DWORD>(step.milliseconds));
+                run.ended_in_a_pause |= WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0;
             } else {
                 std::string wanted;
                 for (const char each : step.text) {
@@ -244,6 +247,33 @@ TEST_P(ScriptTableTest, TranscriptIsTheTables)
 
 INSTANTIATE_TEST_SUITE_P(Table, ScriptTableTest, ::testing::ValuesIn(script_runs(table())),
                          [](const auto& p) { return script_run_name(p.param); });
+
+// Keys from a live pipe that sends the close's choice as CR LF and then
+// stays open: the CR LF's own LF is not the close's key, which is the next
+// byte or the pipe's end.
+TEST(LivePipeCloseTest, TheLfOfTheChoicesCrLfIsNotTheClosesKey)
+{
+    const ScriptCase* choice = nullptr;
+    for (const ScriptCase& script : table()) {
+        choice = script.name == "CloseTakesNoKey" ? &script : choice;
+    }
+    ASSERT_NE(choice, nullptr) << load_error;
+    for (const char* key : {"k", ""}) {
+        SCOPED_TRACE(*key != '\0' ? "another byte" : "the pipe's end");
+        ScriptCase dialogue = *choice;
+        dialogue.steps = {{ScriptStep::Kind::send, "4\r\n", 0},
+                          {ScriptStep::Kind::await, "Press any key to quit\n", 0},
+                          {ScriptStep::Kind::pause, "", 500}};
+        if (*key != '\0') {
+            dialogue.steps.push_back({ScriptStep::Kind::send, key, 0});
+        }
+        const WindowsRun run = run_cubrix(dialogue, ScriptInput::live_pipe);
+        EXPECT_FALSE(run.ended_in_a_pause) << "the close took the LF for its key";
+        ASSERT_TRUE(run.exit_code) << "still running:\n" << run.transcript;
+        EXPECT_EQ(*run.exit_code, 0U);
+        EXPECT_EQ(run.transcript, script_case_transcript(*choice, "\r\n"));
+    }
+}
 
 TEST(ScriptTable, Loads)
 {

@@ -28,6 +28,8 @@ struct Arguments {
     bool keep_settings = false;
     bool tostop = false;
     TtouAtStart ttou = TtouAtStart::default_action;
+    std::string input;           // the job's standard input instead of the terminal, when given
+    std::string output;          // the same for its standard output
     std::vector<char*> program;  // with its arguments, null-terminated
 };
 
@@ -51,6 +53,10 @@ bool parse(int argc, char** argv, Arguments& arguments)
             arguments.ttou = TtouAtStart::blocked;
         } else if (option == "--keep-settings") {
             arguments.keep_settings = true;
+        } else if (option.starts_with("--input=")) {
+            arguments.input = option.substr(8);
+        } else if (option.starts_with("--output=")) {
+            arguments.output = option.substr(9);
         } else {
             return false;
         }
@@ -89,6 +95,16 @@ void set_disposition(int signal, void (*handler)(int))
 
 void on_child(int) {}
 
+// In the child: the file or FIFO at the path as its descriptor.
+void open_as(const std::string& path, int flags, int fd)
+{
+    const int opened = open(path.c_str(), flags);
+    if (opened < 0 || dup2(opened, fd) < 0) {
+        _exit(127);
+    }
+    close(opened);
+}
+
 // In the child between fork and exec: only async-signal-safe calls. As a
 // shell does, both the child and the parent put the child in its group and
 // hand it the terminal, whichever runs first; SIGTTOU, still ignored here,
@@ -109,6 +125,12 @@ void on_child(int) {}
         sigaddset(&mask, SIGTTOU);
     }
     sigprocmask(SIG_SETMASK, &mask, nullptr);
+    if (!arguments.input.empty()) {
+        open_as(arguments.input, O_RDONLY, STDIN_FILENO);
+    }
+    if (!arguments.output.empty()) {
+        open_as(arguments.output, O_WRONLY, STDOUT_FILENO);
+    }
     execv(arguments.program[0], arguments.program.data());
     _exit(127);
 }
@@ -120,7 +142,7 @@ int main(int argc, char** argv)
     Arguments arguments;
     if (!parse(argc, argv, arguments)) {
         std::fprintf(stderr, "usage: job_shell COMMANDS REPORTS [--background] [--tostop] [--ttou=ignore|block] "
-                             "[--keep-settings] -- PROGRAM...\n");
+                             "[--keep-settings] [--input=PATH] [--output=PATH] -- PROGRAM...\n");
         return 2;
     }
     // An interactive shell is never stopped by its own terminal.

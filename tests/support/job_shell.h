@@ -3,7 +3,7 @@
 // job and moves it between the foreground and the background on command.
 //
 //   job_shell COMMANDS REPORTS [--background] [--tostop] [--ttou=ignore|block] [--keep-settings]
-//             -- PROGRAM [ARGUMENTS...]
+//             [--input=PATH] [--output=PATH] -- PROGRAM [ARGUMENTS...]
 //
 // COMMANDS and REPORTS are FIFOs, one line per command or report. The job
 // runs in its own process group, in the foreground unless --background;
@@ -11,7 +11,8 @@
 // background is stopped when it writes there; --ttou starts it with SIGTTOU
 // ignored or blocked; --keep-settings leaves the terminal's settings as a
 // stopped job left them, as a shell without a line editor of its own (dash)
-// does.
+// does; --input and --output give the job the file or FIFO at PATH as its
+// standard input or output instead of the terminal.
 //
 // Commands:
 //   fg     the shell's own settings on the terminal, the terminal's
