@@ -12,7 +12,8 @@ a button).
 every_engine makes one unittest class per engine (SessionTest_chromium,
 SessionTest_firefox, SessionTest_webkit) out of the mixin it is given;
 CUBRIX_WEB_URL says where the site is served, CUBRIX_WEB_OUTPUT where
-screenshots go.
+screenshots go. A test whose engine hung fails saying what it was doing,
+and the next test gets a fresh browser.
 """
 
 import os
@@ -53,11 +54,16 @@ class EnginePageTest:
         cls.browser.quit()
 
     def setUp(self):
+        if self.browser.hung is not None:
+            self.browser.quit()
+            type(self).setUpClass()
         self.browser.open(URL + self.query)
         self.wait_for_rows([TITLE, "", trimmed(MENU)])
         self.wait_for_cursor(len(MENU) + 1, 3)
 
     def tearDown(self):
+        if self.browser.hung is not None:
+            return  # the test has failed with what the engine was doing
         # The mute toggle's choice stays with the test that made it.
         self.browser.run("window.localStorage.clear()")
         self.assertEqual(self.browser.errors(), [], "errors in the browser's console")
