@@ -48,6 +48,8 @@ ENGINES = ("chromium", "firefox", "webkit")
 
 ENTER = Keys.ENTER
 ESCAPE = Keys.ESCAPE
+SPACE = Keys.SPACE
+ALT = Keys.ALT
 BACKSPACE = Keys.BACKSPACE
 TAB = Keys.TAB
 SHIFT_TAB = Keys.SHIFT + Keys.TAB + Keys.NULL
