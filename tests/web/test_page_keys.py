@@ -59,39 +59,57 @@ class AltTextTest(EnginePageTest):
         self.wait_for_cursor(len(MENU) + 3, 3)
 
 
+# The key presses that come as a held key's repeats: presses of a key
+# already down (not every driver marks them as repeats).
+COUNT_REPEATS = """
+window.cubrixRepeats = 0;
+const down = new Set();
+document.addEventListener('keydown', (event) => {
+  if (down.has(event.code)) { window.cubrixRepeats += 1; }
+  down.add(event.code);
+}, true);
+document.addEventListener('keyup', (event) => down.delete(event.code), true);
+"""
+
+
 @every_engine
 class RunEndKeyTest(EnginePageTest):
-    """A button takes Enter on its key press (a held Enter's repeats among
-    them) and Space on its release: the key that ends a run must not press
-    "Run again" too."""
+    """A button takes Enter on each key press, a held Enter's repeats among
+    them, and Space on its release after a press: the held key that ends a
+    run must not press "Run again" too."""
 
+    not_in = {"webkit": "WebKitWebDriver gives a key pressed again while held no repeat, nor any key press"}
     ENDINGS = {
-        "Space": (SPACE, 0),
-        "Space held, repeating": (SPACE, 3),
-        "Enter held, repeating": (ENTER, 3),
+        "Space held, repeating": SPACE,
+        "Enter held, repeating": ENTER,
     }
+    REPEATS = 3
     CLOSED = [TITLE, "", MENU + "4", "", FAREWELL, QUIT]
 
     def test_the_key_that_ends_a_run_starts_no_new_run_as_it_repeats_or_is_released(self):
-        for name, (key, repeats) in self.ENDINGS.items():
+        for name, key in self.ENDINGS.items():
             with self.subTest(name):
                 self.setUp()
                 self.type("4\n")
                 self.wait_for_rows(self.CLOSED)
+                self.browser.run(COUNT_REPEATS)
                 self.browser.key_down(key)
                 try:
                     self.wait_for_status("cubrix ended with status 0")
-                    for _ in range(repeats):
+                    for _ in range(self.REPEATS):
                         time.sleep(0.05)
                         self.browser.key_down(key)
                     time.sleep(0.2)
                 finally:
                     self.browser.key_up(key)
-                self.wait_until(lambda: self.browser.focused()["id"] == "run-again", "the focus on Run again")
+                self.assertEqual(self.browser.run("return window.cubrixRepeats"), self.REPEATS,
+                                 "the engine did not repeat the held key")
                 time.sleep(0.3)
                 self.assertEqual(self.status(), "cubrix ended with status 0", "a new run started")
                 self.assertEqual(self.shown_rows(), self.CLOSED)
                 self.assertTrue(self.shown("#run-again"))
+                # Once the key is up, Run again takes the focus.
+                self.wait_until(lambda: self.browser.focused()["id"] == "run-again", "the focus on Run again")
 
 
 @every_engine
