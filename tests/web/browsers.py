@@ -30,6 +30,7 @@ puppeteer-core from tests/web/package-lock.json.
 import atexit
 import json
 import os
+import select
 import signal
 import subprocess
 import threading
@@ -527,9 +528,14 @@ def _start_xvfb():
         )
         os.close(writer)
         with os.fdopen(reader) as f:
-            display = f.readline().strip()
+            # Xvfb writes its display's number once it takes connections.
+            ready, _, _ = select.select([f], [], [], DRIVER_DEADLINE_S)
+            display = f.readline().strip() if ready else ""
         if not display:
-            raise RuntimeError("Xvfb did not start")
+            _xvfb.kill()
+            _xvfb.wait()
+            _xvfb = None
+            raise RuntimeError("Xvfb did not start in %d s" % DRIVER_DEADLINE_S)
         os.environ["DISPLAY"] = ":" + display
 
         def stop():
