@@ -393,6 +393,8 @@ class SeleniumBrowser(Browser):
         window = (width, height)
         while True:
             self.driver.set_window_size(*window)
+            if self.viewport_comes((width, height), 1):
+                return
             inner = self.settled_viewport(deadline)
             if inner == (width, height):
                 return
@@ -403,6 +405,15 @@ class SeleniumBrowser(Browser):
                 )
             outer = self.driver.get_window_size()
             window = (outer["width"] + width - inner[0], outer["height"] + height - inner[1])
+
+    def viewport_comes(self, size, within):
+        """Whether the viewport is size (width, height) within seconds."""
+        deadline = time.monotonic() + within
+        while self.viewport() != size:
+            if time.monotonic() > deadline:
+                return False
+            time.sleep(0.05)
+        return True
 
     def settled_viewport(self, deadline):
         """The viewport once two looks a moment apart agree (or the
@@ -472,8 +483,8 @@ class ChromiumBrowser(SeleniumBrowser):
                 "Emulation.setDeviceMetricsOverride",
                 {"width": width, "height": height, "deviceScaleFactor": 3, "mobile": True},
             )
-            inner = self.settled_viewport(time.monotonic() + VIEWPORT_WAIT_S)
-            if inner != (width, height):
+            if not self.viewport_comes((width, height), VIEWPORT_WAIT_S):
+                inner = self.viewport()
                 raise ViewportRefused(
                     "chromium's phone gives a viewport of %d x %d, not %d x %d, after %d s"
                     % (inner[0], inner[1], width, height, VIEWPORT_WAIT_S)
