@@ -17,6 +17,11 @@ sound server (sound_sink), so that its tones can be recorded. What only
 one engine can do stays with its own driver: browser.driver is selenium's
 for Chromium and WebKit (Chromium's execute_cdp_cmd among it).
 
+Every driver call has a deadline (DRIVER_DEADLINE_S): an engine that
+does not answer in time is ended, and the call fails (EngineHung) saying
+what it was doing; browser.hung says so afterwards. A viewport that does
+not come in time fails likewise (ViewportRefused).
+
 CUBRIX_WEB_ENGINES (say "chromium,webkit") picks the engines that
 engines() gives; CUBRIX_WEB_NODE_MODULES is where `npm ci` put
 puppeteer-core from tests/web/package-lock.json.
@@ -25,9 +30,11 @@ puppeteer-core from tests/web/package-lock.json.
 import atexit
 import json
 import os
+import select
+import signal
 import subprocess
+import threading
 import time
-import unittest
 import warnings
 
 from selenium import webdriver
@@ -42,6 +49,8 @@ ENGINES = ("chromium", "firefox", "webkit")
 
 ENTER = Keys.ENTER
 ESCAPE = Keys.ESCAPE
+SPACE = Keys.SPACE
+ALT = Keys.ALT
 BACKSPACE = Keys.BACKSPACE
 TAB = Keys.TAB
 SHIFT_TAB = Keys.SHIFT + Keys.TAB + Keys.NULL
@@ -55,6 +64,12 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
 FIREFOX = "/usr/bin/firefox-esr"
 PHONE = (390, 844)
+# Far longer than any driver call takes, a browser's start and a page's
+# load among them, on a loaded machine: a call that takes longer has hung.
+DRIVER_DEADLINE_S = 60
+# A resized window's viewport follows within a frame or two; under load,
+# within seconds.
+VIEWPORT_WAIT_S = 20
 
 # The widget's screen as the user sees it: its rows and its cursor.
 READ_SCREEN = """
@@ -69,10 +84,94 @@ return {rows: rows, column: buffer.cursorX + 1, row: buffer.cursorY + 1};
 """
 
 
-class ViewportRefused(unittest.SkipTest):
-    """The engine cannot show a viewport of that size (WebKit's MiniBrowser
-    keeps its window at least 447 px wide, wider than a phone held
-    upright); a test that needs it is skipped in that engine."""
+class ViewportRefused(AssertionError):
+    """The engine did not show a viewport of the size asked for in
+    VIEWPORT_WAIT_S (WebKit's MiniBrowser keeps its window at least 447 px
+    wide, wider than a phone held upright): the test that asked fails."""
+
+
+class EngineHung(AssertionError):
+    """An engine did not answer a driver call in DRIVER_DEADLINE_S; it has
+    been ended."""
+
+
+def _end_processes(root):
+    """Ends root and all its descendants at once (an engine that hung
+    answers nothing gentler)."""
+    for pid in _descendants(root):
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+
+
+def _within_deadline(browser, what, call):
+    """call() under the deadline: when it passes, the processes under
+    browser.root_pid() are ended, which ends the call, and EngineHung says
+    what it was doing. A browser that hung before fails at once."""
+    if browser.hung is not None:
+        raise EngineHung("%s was ended after it hung %s" % (browser.engine, browser.hung))
+    expired = threading.Event()
+
+    def expire():
+        expired.set()
+        _end_processes(browser.root_pid())
+
+    timer = threading.Timer(DRIVER_DEADLINE_S, expire)
+    timer.daemon = True
+    timer.start()
+    failure = None
+    try:
+        value = call()
+    except Exception as error:  # the engine's end shows as any error of its driver
+        failure = error
+    finally:
+        timer.cancel()
+    if expired.is_set():
+        browser.hung = "while %s" % what
+        raise EngineHung(
+            "%s did not answer in %d s while %s; it was ended" % (browser.engine, DRIVER_DEADLINE_S, what)
+        ) from failure
+    if failure is not None:
+        raise failure
+    return value
+
+
+def _asked(command, details, length=80):
+    """A driver call in a line: the command and the start of what it
+    carries (the script, the keys, the address)."""
+    text = " ".join(" ".join(str(detail) for detail in details).split())
+    if len(text) > length:
+        text = text[: length - 3] + "..."
+    return "the driver asked for %s%s" % (command, ": " + text if text else "")
+
+
+class _DeadlineDriver:
+    """A selenium driver whose every command has the deadline: a mixin
+    before selenium's driver class."""
+
+    engine = None
+    hung = None
+
+    def root_pid(self):
+        return self.service.process.pid
+
+    def execute(self, driver_command, params=None):
+        shown = [params[key] for key in ("url", "script", "text", "cmd", "actions") if params and key in params]
+        what = _asked(driver_command, shown)
+        return _within_deadline(self, what, lambda: super(_DeadlineDriver, self).execute(driver_command, params))
+
+
+class ChromeDriver(_DeadlineDriver, webdriver.Chrome):
+    """selenium's Chrome driver, its calls under the deadline."""
+
+    engine = "chromium"
+
+
+class WebKitDriver(_DeadlineDriver, webdriver.WebKitGTK):
+    """selenium's WebKitGTK driver, its calls under the deadline."""
+
+    engine = "webkit"
 
 
 def engines():
@@ -149,6 +248,9 @@ class Browser:
     # The mouse buttons that hold and release can press: those whose release
     # the engine's driver delivers as the same button.
     buttons = (LEFT_BUTTON, MIDDLE_BUTTON, RIGHT_BUTTON)
+    # What the engine was doing when it hung, once it has; it answers
+    # nothing more.
+    hung = None
 
     def open(self, url):
         raise NotImplementedError
@@ -169,6 +271,14 @@ class Browser:
 
     def press(self, *keys):
         """Types keys into whatever element has the focus."""
+        raise NotImplementedError
+
+    def key_down(self, key):
+        """Presses key (a WebDriver key string) in whatever element has the
+        focus and keeps it held; pressed again while held, it repeats."""
+        raise NotImplementedError
+
+    def key_up(self, key):
         raise NotImplementedError
 
     def click(self, selector):
@@ -241,6 +351,20 @@ class SeleniumBrowser(Browser):
     def press(self, *keys):
         self.driver.switch_to.active_element.send_keys(*_keys(keys))
 
+    def key_down(self, key):
+        actions = ActionBuilder(self.driver)
+        actions.key_action.key_down(_keys([key])[0])
+        actions.perform()
+
+    def key_up(self, key):
+        actions = ActionBuilder(self.driver)
+        actions.key_action.key_up(_keys([key])[0])
+        actions.perform()
+
+    @property
+    def hung(self):
+        return self.driver.hung
+
     def element(self, selector):
         element = self.driver.find_element(By.CSS_SELECTOR, selector)
         self.driver.execute_script("arguments[0].scrollIntoView({block: 'nearest'})", element)
@@ -261,21 +385,47 @@ class SeleniumBrowser(Browser):
         actions.perform()
 
     def set_viewport(self, width, height):
-        # The window's frame takes what the viewport does not; one round
-        # measures it.
-        self.driver.set_window_size(width, height)
-        for _ in range(2):
-            inner = self.viewport()
+        # The window's frame takes what the viewport does not: it is
+        # measured once the viewport has settled after each resize (under
+        # load it follows the window late), until the viewport is the size
+        # asked or the wait is over.
+        deadline = time.monotonic() + VIEWPORT_WAIT_S
+        window = (width, height)
+        while True:
+            self.driver.set_window_size(*window)
+            if self.viewport_comes((width, height), 1):
+                return
+            inner = self.settled_viewport(deadline)
             if inner == (width, height):
                 return
+            if time.monotonic() > deadline:
+                raise ViewportRefused(
+                    "%s gives a viewport of %d x %d, not %d x %d, after %d s of asking"
+                    % (self.engine, inner[0], inner[1], width, height, VIEWPORT_WAIT_S)
+                )
             outer = self.driver.get_window_size()
-            self.driver.set_window_size(outer["width"] + width - inner[0], outer["height"] + height - inner[1])
-            time.sleep(0.1)
+            window = (outer["width"] + width - inner[0], outer["height"] + height - inner[1])
+
+    def viewport_comes(self, size, within):
+        """Whether the viewport is size (width, height) within seconds."""
+        deadline = time.monotonic() + within
+        while self.viewport() != size:
+            if time.monotonic() > deadline:
+                return False
+            time.sleep(0.05)
+        return True
+
+    def settled_viewport(self, deadline):
+        """The viewport once two looks a moment apart agree (or the
+        deadline has passed)."""
         inner = self.viewport()
-        if inner != (width, height):
-            raise ViewportRefused(
-                "%s gives a viewport of %d x %d, not %d x %d" % (self.engine, inner[0], inner[1], width, height)
-            )
+        while time.monotonic() < deadline:
+            time.sleep(0.15)
+            again = self.viewport()
+            if again == inner:
+                break
+            inner = again
+        return inner
 
     def screenshot(self, path):
         self.driver.save_screenshot(path)
@@ -287,7 +437,11 @@ class SeleniumBrowser(Browser):
         return _cpu_seconds(self.driver.service.process.pid, None)
 
     def quit(self):
-        self.driver.quit()
+        if self.driver.hung is None:
+            self.driver.quit()
+        else:
+            _end_processes(self.driver.root_pid())
+            self.driver.service.process.wait(10)
 
 
 class ChromiumBrowser(SeleniumBrowser):
@@ -310,7 +464,7 @@ class ChromiumBrowser(SeleniumBrowser):
                 },
             )
         options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-        self.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+        self.driver = ChromeDriver(service=Service("/usr/bin/chromedriver"), options=options)
         self.phone = phone
         if not phone:
             try:
@@ -329,6 +483,12 @@ class ChromiumBrowser(SeleniumBrowser):
                 "Emulation.setDeviceMetricsOverride",
                 {"width": width, "height": height, "deviceScaleFactor": 3, "mobile": True},
             )
+            if not self.viewport_comes((width, height), VIEWPORT_WAIT_S):
+                inner = self.viewport()
+                raise ViewportRefused(
+                    "chromium's phone gives a viewport of %d x %d, not %d x %d, after %d s"
+                    % (inner[0], inner[1], width, height, VIEWPORT_WAIT_S)
+                )
             return
         super().set_viewport(width, height)
 
@@ -379,9 +539,14 @@ def _start_xvfb():
         )
         os.close(writer)
         with os.fdopen(reader) as f:
-            display = f.readline().strip()
+            # Xvfb writes its display's number once it takes connections.
+            ready, _, _ = select.select([f], [], [], DRIVER_DEADLINE_S)
+            display = f.readline().strip() if ready else ""
         if not display:
-            raise RuntimeError("Xvfb did not start")
+            _xvfb.kill()
+            _xvfb.wait()
+            _xvfb = None
+            raise RuntimeError("Xvfb did not start in %d s" % DRIVER_DEADLINE_S)
         os.environ["DISPLAY"] = ":" + display
 
         def stop():
@@ -408,7 +573,7 @@ class WebKitBrowser(SeleniumBrowser):
         with warnings.catch_warnings():
             # selenium 4.8's WebKitGTK driver warns of its own arguments.
             warnings.simplefilter("ignore", DeprecationWarning)
-            self.driver = webdriver.WebKitGTK(executable_path="/usr/bin/WebKitWebDriver", options=options)
+            self.driver = WebKitDriver(executable_path="/usr/bin/WebKitWebDriver", options=options)
         try:
             self.set_viewport(*size)
         except ViewportRefused:
@@ -425,6 +590,7 @@ class FirefoxBrowser(Browser):
 
     def __init__(self, size, phone, sound_before_a_gesture):
         modules = os.environ.get("CUBRIX_WEB_NODE_MODULES", os.path.join(HERE, "node_modules"))
+        self.hung = None
         self.process = subprocess.Popen(
             ["node", os.path.join(HERE, "firefox_driver.cjs"), modules],
             stdin=subprocess.PIPE,
@@ -439,8 +605,15 @@ class FirefoxBrowser(Browser):
         }
         self.firefox_pid = self.ask("launch", executable=FIREFOX, width=size[0], height=size[1], prefs=prefs)
 
+    def root_pid(self):
+        return self.process.pid
+
     def ask(self, op, **request):
         request["op"] = op
+        shown = [request[key] for key in ("url", "script", "keys", "selector") if key in request]
+        return _within_deadline(self, _asked(op, shown), lambda: self.answer(request))
+
+    def answer(self, request):
         self.process.stdin.write(json.dumps(request) + "\n")
         self.process.stdin.flush()
         line = self.process.stdout.readline()
@@ -465,6 +638,12 @@ class FirefoxBrowser(Browser):
 
     def press(self, *keys):
         self.ask("type", selector=None, keys=_keys(keys))
+
+    def key_down(self, key):
+        self.ask("keyDown", key=_keys([key])[0])
+
+    def key_up(self, key):
+        self.ask("keyUp", key=_keys([key])[0])
 
     def click(self, selector):
         self.ask("click", selector=selector)
@@ -499,7 +678,8 @@ class FirefoxBrowser(Browser):
 
     def quit(self):
         try:
-            self.ask("quit")
+            if self.hung is None:
+                self.ask("quit")
         finally:
             self.process.stdin.close()
             self.process.wait(10)

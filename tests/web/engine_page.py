@@ -10,9 +10,12 @@ a button).
             self.wait_for_rows([...])
 
 every_engine makes one unittest class per engine (SessionTest_chromium,
-SessionTest_firefox, SessionTest_webkit) out of the mixin it is given;
+SessionTest_firefox, SessionTest_webkit) out of the mixin it is given, but
+for the engines that its not_in names, each with why it cannot set up
+what the tests need;
 CUBRIX_WEB_URL says where the site is served, CUBRIX_WEB_OUTPUT where
-screenshots go.
+screenshots go. A test whose engine hung fails saying what it was doing,
+and the next test gets a fresh browser.
 """
 
 import os
@@ -29,9 +32,12 @@ WAIT_S = 5
 
 
 def every_engine(mixin):
-    """One TestCase per engine out of mixin, in the module that defines it."""
+    """One TestCase per engine out of mixin, in the module that defines it,
+    but for those in its not_in."""
     module = sys.modules[mixin.__module__]
     for engine in browsers.engines():
+        if engine in mixin.not_in:
+            continue
         name = "%s_%s" % (mixin.__name__, engine)
         setattr(module, name, type(name, (mixin, unittest.TestCase), {"engine": engine, "__module__": mixin.__module__}))
     return mixin
@@ -39,6 +45,8 @@ def every_engine(mixin):
 
 class EnginePageTest:
     engine = None
+    # {engine: why}: the engines that cannot set up what the tests need.
+    not_in = {}
     phone = False
     sound_before_a_gesture = True
     size = (1280, 900)
@@ -53,11 +61,16 @@ class EnginePageTest:
         cls.browser.quit()
 
     def setUp(self):
+        if self.browser.hung is not None:
+            self.browser.quit()
+            type(self).setUpClass()
         self.browser.open(URL + self.query)
         self.wait_for_rows([TITLE, "", trimmed(MENU)])
         self.wait_for_cursor(len(MENU) + 1, 3)
 
     def tearDown(self):
+        if self.browser.hung is not None:
+            return  # the test has failed with what the engine was doing
         # The mute toggle's choice stays with the test that made it.
         self.browser.run("window.localStorage.clear()")
         self.assertEqual(self.browser.errors(), [], "errors in the browser's console")

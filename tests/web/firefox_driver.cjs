@@ -104,6 +104,14 @@ const operations = {
     }
     await typeKeys(request.keys);
   },
+  // A key held in whatever element has the focus; pressed again while
+  // held, it repeats.
+  async keyDown(request) {
+    await page.keyboard.down(modifierNames[request.key] || keyNames[request.key] || request.key);
+  },
+  async keyUp(request) {
+    await page.keyboard.up(modifierNames[request.key] || keyNames[request.key] || request.key);
+  },
   async click(request) {
     const where = await center(request.selector);
     await page.mouse.click(where.x, where.y);

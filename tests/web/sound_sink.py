@@ -70,7 +70,7 @@ class SoundServer:
         """The names of the programs whose streams play into the sink now
         (not corked), the keep-alive's aside."""
         listing = subprocess.run(
-            ["pactl", "list", "sink-inputs"], env=self.env, capture_output=True, text=True, check=True
+            ["pactl", "list", "sink-inputs"], env=self.env, capture_output=True, text=True, check=True, timeout=10
         ).stdout
         names = []
         for stream in listing.split("Sink Input #")[1:]:
@@ -144,7 +144,10 @@ class Recording:
         self.reader.start()
         # Recording has begun once the first block is in.
         deadline = time.monotonic() + 5
-        while not self.marks and time.monotonic() < deadline:
+        while not self.marks:
+            if time.monotonic() > deadline:
+                self.stop()
+                raise RuntimeError("the sound server's monitor gave parec nothing to record in 5 s")
             time.sleep(0.005)
 
     def _read(self):
@@ -162,7 +165,7 @@ class Recording:
 
     def stop(self):
         self.process.terminate()
-        self.process.wait()
+        self.process.wait(10)
         self.reader.join(5)
         self.process.stdout.close()
         return self

@@ -22,6 +22,7 @@ from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 
+import browsers
 from engine_page import every_engine
 from test_engines import SessionTest
 from test_web_page import CTRL_C, DICE_ROLL, MENU, NOTICE, PageTest, SIDES, TITLE, trimmed
@@ -45,7 +46,7 @@ def make_driver():
         options.add_argument(argument)
     # Every request the page makes, from the network domain's events.
     options.set_capability("goog:loggingPrefs", {"browser": "ALL", "performance": "ALL"})
-    return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    return browsers.ChromeDriver(service=Service("/usr/bin/chromedriver"), options=options)
 
 
 def free_port():

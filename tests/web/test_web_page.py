@@ -86,7 +86,7 @@ def make_driver(phone=False, sound_before_a_gesture=True):
             },
         )
     options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-    return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    return browsers.ChromeDriver(service=Service("/usr/bin/chromedriver"), options=options)
 
 
 def renderer_cpu_seconds(driver):

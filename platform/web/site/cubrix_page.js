@@ -460,7 +460,9 @@
         return true;
       }
       // The program ignores Tab, so it moves the focus as on any page.
-      if (event.key === 'Tab' && !event.altKey && !event.ctrlKey && !event.metaKey) {
+      // WebKitGTK names Shift-Tab (GTK's left tab) by its code alone.
+      const tab = event.key === 'Tab' || (event.key === 'Unidentified' && event.code === 'Tab');
+      if (tab && !event.altKey && !event.ctrlKey && !event.metaKey) {
         return false;
       }
       // A key with Alt held is outside the PC's table and ignored whole; the
