@@ -274,14 +274,14 @@
     }
     return compiled;
   }
-  // The calls into the page that this page's cubrix.js offers are those
-  // that the program makes, or the two are of different builds.
+  // Every call into the page that the program makes is one that this
+  // page's cubrix.js offers, or the two are of different builds.
   function instantiate(module, imports) {
-    const names = (list) => list.sort().join(' ');
-    const asked = names(WebAssembly.Module.imports(module).map((entry) => entry.module + '.' + entry.name));
-    const offered = names(Object.keys(imports).flatMap((from) => Object.keys(imports[from]).map((name) => from + '.' + name)));
-    if (asked !== offered) {
-      throw otherBuild('cubrix.js offers the calls ' + offered + '; cubrix.wasm makes ' + asked);
+    const missing = WebAssembly.Module.imports(module)
+      .filter((entry) => !(entry.module in imports && entry.name in imports[entry.module]))
+      .map((entry) => entry.module + '.' + entry.name);
+    if (missing.length > 0) {
+      throw otherBuild('cubrix.wasm calls ' + missing.join(', ') + ', which this cubrix.js does not offer');
     }
     return WebAssembly.instantiate(module, imports);
   }
