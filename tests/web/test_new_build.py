@@ -38,7 +38,7 @@ navigator.serviceWorker.getRegistration()
   .then((registration) => registration.update())
   .then(() => done(null), (error) => done(String(error)));
 """
-# What the page shows as text, and whether an element takes room on it.
+# What the page shows as text.
 PAGE_TEXT = "return document.body.innerText"
 
 
@@ -258,7 +258,8 @@ class SoundChoiceTabsTest(EnginePageTest):
     def test_the_sound_choice_reaches_another_open_tab_at_once(self):
         self.browser.run(self.OPEN_ANOTHER, URL)
         self.browser.click("#open-another")
-        self.assertTrue(self.browser.run("return window.cubrixOtherTab !== null"), "%s opened no other tab" % self.engine)
+        opened = self.browser.run("return Boolean(window.cubrixOtherTab)")
+        self.assertTrue(opened, "%s opened no other tab" % self.engine)
         self.wait_until(lambda: self.browser.run(self.OTHER_MUTE) is not None, "the other tab's page")
         self.assertEqual(self.browser.run(self.OTHER_MUTE), {"label": "Sound: on", "pressed": "false"})
         self.browser.click("#mute")
