@@ -13,6 +13,9 @@
   const mainElement = document.querySelector('main');
   const screenArea = document.getElementById('screen-area');
   const noticeElement = document.getElementById('notice');
+  const newBuildElement = document.getElementById('new-build');
+  const reasonElement = document.getElementById('reason');
+  const reloadButton = document.getElementById('reload');
 
   // The screen is 80 x 25 unless the page's address asks for another size
   // (?columns=C&rows=R), as a page that embeds cubrix may.
@@ -226,6 +229,14 @@
     showMute();
   });
   showMute();
+  // The choice made in another tab of the page reaches this one at once.
+  window.addEventListener('storage', (event) => {
+    const muted = storedMuted();
+    if ((event.key === muteKey || event.key === null) && muted !== audio.muted) {
+      audio.muted = muted;
+      showMute();
+    }
+  });
   document.addEventListener('keydown', () => audio.unlock(), true);
   document.addEventListener('pointerdown', () => audio.unlock(), true);
 
@@ -266,6 +277,61 @@
     return program;
   })();
 
+  // The program, fetched and compiled once: every run of the page starts
+  // from this module, so that "Run again" fetches nothing, and a new build
+  // deployed while the page is open never runs with this page's scripts.
+  // The served program must be the one the page was built with (its digest
+  // is in the page): a new build's, fetched as the page loaded, is not.
+  function otherBuild(reason) {
+    const error = new Error(reason);
+    error.otherBuild = true;
+    return error;
+  }
+  function checkedProgram(bytes) {
+    const meta = document.querySelector('meta[name="cubrix-program"]');
+    // Browsers give digests only to pages on https or on this machine.
+    if (meta === null || meta.content === '' || !(window.crypto && window.crypto.subtle)) {
+      return bytes;
+    }
+    return window.crypto.subtle.digest('SHA-256', bytes).then((digest) => {
+      const found = 'sha256-' + window.btoa(String.fromCharCode(...new Uint8Array(digest)));
+      if (found !== meta.content) {
+        throw otherBuild('cubrix.wasm is ' + found + '; this page was built with ' + meta.content);
+      }
+      return bytes;
+    });
+  }
+  let compiled = null;
+  function compiledProgram() {
+    if (compiled === null) {
+      const bytes = embeddedProgram !== null
+        ? Promise.resolve(embeddedProgram)
+        : window.fetch('cubrix.wasm', { credentials: 'same-origin' }).then((response) => {
+          if (!response.ok) {
+            throw new Error('cubrix.wasm: HTTP ' + response.status + ' ' + response.statusText);
+          }
+          return response.arrayBuffer();
+        }).then(checkedProgram);
+      compiled = bytes.then((program) => WebAssembly.compile(program));
+    }
+    return compiled;
+  }
+  // Every call into the page that the program makes is one that this
+  // page's cubrix.js offers, or the two are of different builds.
+  function instantiate(module, imports) {
+    const missing = WebAssembly.Module.imports(module)
+      .filter((entry) => !(entry.module in imports && entry.name in imports[entry.module]))
+      .map((entry) => entry.module + '.' + entry.name);
+    if (missing.length > 0) {
+      throw otherBuild('cubrix.wasm calls ' + missing.join(', ') + ', which this cubrix.js does not offer');
+    }
+    return WebAssembly.instantiate(module, imports);
+  }
+  let startedOnce = null;
+  const firstStart = new Promise((resolve) => {
+    startedOnce = resolve;
+  });
+
   // Why this browser cannot run cubrix here, in a player's words, or null.
   function cannotStart() {
     if (typeof WebAssembly !== 'object') {
@@ -292,7 +358,20 @@
     if (embeddedProgram !== null || !('serviceWorker' in navigator) || !window.isSecureContext) {
       return;
     }
-    navigator.serviceWorker.register('service-worker.js').catch((error) => {
+    // A new build's worker takes the site over as it installs: this page's
+    // runs keep the program it loaded, and the page says that a reload
+    // brings the new build. The first worker of a first visit is no new
+    // build.
+    let controlled = navigator.serviceWorker.controller !== null;
+    navigator.serviceWorker.addEventListener('controllerchange', () => {
+      if (controlled) {
+        newBuildElement.hidden = false;
+        reloadButton.hidden = false;
+      }
+      controlled = true;
+    });
+    // A page that could not start keeps no copy of itself.
+    firstStart.then(() => navigator.serviceWorker.register('service-worker.js')).catch((error) => {
       console.warn('cubrix will not work offline here: ' + error);
     });
   }
@@ -345,6 +424,28 @@
       }
     });
   }
+
+  // A run that could not start: why, in a player's words, with the
+  // technical reason beneath, smaller; the keys dimmed and inert; and a
+  // button that reloads the page.
+  function showCannotRun(error) {
+    statusElement.textContent = error.otherBuild
+      ? 'A new version of cubrix arrived while this page was loading. Reload the page to play it.'
+      : 'cubrix could not start. Reload the page to try again.';
+    reasonElement.textContent = String(error);
+    reasonElement.hidden = false;
+    newBuildElement.hidden = true;
+    reloadButton.hidden = false;
+    mainElement.classList.add('finished');
+    keysElement.inert = true;
+    afterKeysUp(() => {
+      const focused = document.activeElement;
+      if (focused === null || focused === document.body || screenElement.contains(focused)) {
+        reloadButton.focus();
+      }
+    });
+  }
+  reloadButton.addEventListener('click', () => window.location.reload());
 
   // A large paste goes to the program in slices, one per task, so that the
   // page draws and answers between them. A slice never splits an escape
@@ -561,16 +662,26 @@
         showEnd(status);
       },
     };
+    function cannotRun(error) {
+      ended = true;
+      term.write('\x1b[?25l');
+      showCannotRun(error);
+      console.error(error);
+    }
     createCubrix({
       cubrixPage: page,
-      wasmBinary: embeddedProgram === null ? undefined : embeddedProgram,
+      instantiateWasm: (imports, receive) => {
+        compiledProgram()
+          .then((module) => instantiate(module, imports))
+          .then((instance) => {
+            startedOnce();
+            receive(instance);
+          }, cannotRun);
+        return {};
+      },
       print: (text) => console.log(text),
       printErr: (text) => console.error(text),
-    }).catch((error) => {
-      ended = true;
-      statusElement.textContent = 'cubrix could not start: ' + error;
-      console.error(error);
-    });
+    }).catch(cannotRun);
 
     return {
       term: term,

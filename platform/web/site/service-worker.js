@@ -3,7 +3,8 @@
 // of its files' contents) and the list of its files in place of the two
 // marks below, so that a new build gets a cache of its own: it is filled
 // when the new worker installs, and the old one is removed when the new
-// worker takes over.
+// worker takes over: a page of the old build that is still open needs
+// nothing more from it, since it compiled its program once as it loaded.
 'use strict';
 
 const version = '@CUBRIX_SITE_VERSION@';
