@@ -133,29 +133,34 @@ ssize_t write_counted(std::size_t count)
     return done;
 }
 
+// One piece of the bytes from `sent` on, waiting as long as it takes for
+// the output to take it.
+ssize_t write_piece(const char* bytes, std::size_t count)
+{
+    pollfd ready{output_fd, POLLOUT, 0};
+    for (;;) {
+        // A pipe's piece goes in whole or not at all; a terminal's only once
+        // it has room.
+        if (sink == Sink::device && poll(&ready, 1, -1) < 0) {
+            return -1;
+        }
+        const ssize_t done = write_counted(piece_length(bytes, count));
+        if (done >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+            return done;
+        }
+        // An output that does not block is full: wait for room.
+        if (poll(&ready, 1, -1) < 0) {
+            return -1;
+        }
+    }
+}
+
 // False when the output is gone: a closed pipe whose SIGPIPE is ignored,
 // a full disk, a hung-up terminal.
 bool write_out()
 {
     const std::size_t left = whole - sent;
-    return write_whole(store.get() + sent, left, [](const char* bytes, std::size_t count) -> ssize_t {
-        pollfd ready{output_fd, POLLOUT, 0};
-        for (;;) {
-            // A pipe's piece goes in whole or not at all; a terminal's only
-            // once it has room.
-            if (sink == Sink::device && poll(&ready, 1, -1) < 0) {
-                return -1;
-            }
-            const ssize_t done = write_counted(piece_length(bytes, count));
-            if (done >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
-                return done;
-            }
-            // An output that does not block is full: wait for room.
-            if (poll(&ready, 1, -1) < 0) {
-                return -1;
-            }
-        }
-    }) == left;
+    return write_whole(store.get() + sent, left, write_piece) == left;
 }
 
 // One write that does not wait, of at most count bytes; 0 when the output
