@@ -34,12 +34,13 @@ void console_start();
 // --- Standard output stream ---------------------------------------------
 // Writes code page 437 characters at the cursor. A character written into
 // the last column puts the cursor in column 1 of the next row at once; on
-// the bottom row the screen scrolls up. Unit-buffered on a terminal,
-// buffered otherwise.
+// the bottom row the screen scrolls up. What is written may wait in a
+// buffer: it is out at the latest when the program next waits for a key,
+// waits (console_wait) or ends; console_flush asks for it sooner.
 void console_write(std::string_view chars);
 void console_write_char(unsigned char code);
 // Writes the line end (the cursor goes to column 1 of the next row,
-// scrolling on the bottom row) and flushes.
+// scrolling on the bottom row) and asks for a flush as console_flush does.
 void console_line_end();
 void console_flush();
 
@@ -80,7 +81,9 @@ void console_wait(int milliseconds);
 // Seconds since 00:00:00 on 1 January 1970, as a 32-bit count.
 std::uint32_t console_clock();
 // Writes out buffered output, gives the console back as it was found and
-// ends the process with the exit code.
+// ends the process with the exit code. The run ends in column 1: unless the
+// cursor stands there already, a line end comes first, so that whatever
+// follows on the screen (a shell's prompt) starts a row of its own.
 [[noreturn]] void console_exit(std::int16_t exit_code);
 
 // --- Mouse driver ----------------------------------------------------------

@@ -14,4 +14,5 @@ std::int16_t random_below(std::int16_t n);
 // Seeds the generator from the clock's seconds count.
 void randomize();
 // Seeds the low 16 bits of the state and clears the high ones.
+// Kept as one of the generator's operations; only the tests call it.
 void seed_random(std::int16_t seed);

@@ -65,6 +65,7 @@ const char* text_slice(const Text& text, std::int16_t first, std::int16_t last);
 Text text_mid(const Text& text, std::int16_t first, std::int16_t last);
 
 // 1 when identical byte for byte, else 0.
+// Kept as one of the runtime's text operations; only the tests call it.
 std::int16_t text_equals(const Text& text, const char* chars);
 // 0 when identical, else the first differing pair of bytes (unsigned)
 // subtracted, the text's minus the other's; the terminator counts as 0.

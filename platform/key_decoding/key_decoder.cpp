@@ -1,5 +1,6 @@
 #include "platform/key_decoding/key_decoder.h"
 
+#include "platform/key_decoding/horizontal_arrow.h"
 #include "platform/pc_keys.h"
 
 namespace {
@@ -60,18 +61,12 @@ bool read_parameters(const KeyDecoder& d, int& first, int& modifier)
     return true;
 }
 
-// xterm's modifier parameter is 1 plus a bit set: 1 Shift, 2 Alt, 4 Ctrl.
-// Shift leaves the arrows as they are, as on the PC.
+// xterm's modifier parameter is 1 plus a bit set: 1 Shift, 2 Alt, 4 Ctrl,
+// 8 Meta; Meta counts as Alt.
 int horizontal_arrow(bool left, int modifier)
 {
-    int bits = modifier > 1 ? modifier - 1 : 0;
-    if (bits & 4) {
-        return left ? scan_ctrl_left : scan_ctrl_right;
-    }
-    if (bits & ~1) {
-        return left ? scan_alt_left : scan_alt_right;
-    }
-    return left ? scan_left : scan_right;
+    const int bits = modifier > 1 ? modifier - 1 : 0;
+    return horizontal_arrow_scan_code(left, (bits & 4) != 0, (bits & ~1) != 0);
 }
 
 // Finals shared by the CSI and SS3 forms.

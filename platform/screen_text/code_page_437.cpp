@@ -48,6 +48,11 @@ int code_page_437_code(char32_t character)
     return -1;
 }
 
+int code_page_437_typed_code(char32_t character)
+{
+    return character == glyphs[127] ? -1 : code_page_437_code(character);
+}
+
 char code_page_437_ascii(unsigned char code)
 {
     if (code >= 32 && code < 127) {

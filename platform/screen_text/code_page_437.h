@@ -10,6 +10,10 @@ char32_t code_page_437_glyph(unsigned char code);
 // The code that shows the Unicode character, or -1 when there is none. The
 // characters below 128 are their own codes.
 int code_page_437_code(char32_t character);
+// The code a key that types the character gives, or -1: as
+// code_page_437_code, but the house sign gives none, for its code 127 is
+// DEL, a control code that no key types as a character. DEL itself stays.
+int code_page_437_typed_code(char32_t character);
 // What stands in for the code in plain ASCII: the codes 32 to 126 are
 // themselves, 0 is a blank, box lines are '-' and '|', the corners, tees and
 // crosses '+', and every other code '?'.

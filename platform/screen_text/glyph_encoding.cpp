@@ -46,9 +46,9 @@ void append_glyph(std::string& out, unsigned char code, GlyphSet set)
         if (char letter = dec_letter(code)) {
             // Back to ASCII at once, so that nothing else is ever drawn
             // in the line-drawing set.
-            out += "\x1b(0";
+            out += dec_graphics_on;
             out += letter;
-            out += "\x1b(B";
+            out += dec_graphics_off;
             return;
         }
         out += code_page_437_ascii(code);

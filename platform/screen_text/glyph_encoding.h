@@ -11,6 +11,12 @@ enum class GlyphSet : unsigned char {
     ascii,         // a transcript in another encoding
 };
 
+// A terminal's line-drawing set in and out (DEC special graphics as G0):
+// each line-drawing character goes between the two, and a terminal left
+// behind is given back its ASCII set with the second.
+inline constexpr char dec_graphics_on[] = "\x1b(0";
+inline constexpr char dec_graphics_off[] = "\x1b(B";
+
 // How many of the first `limit` codes are 32 to 126, the codes that are
 // themselves in every set.
 inline std::size_t plain_run_length(std::string_view codes, std::size_t limit)

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/terminal/terminal_foreground.h"
+#include "platform/terminal/write_whole.h"
 
 namespace {
 
@@ -132,32 +133,34 @@ ssize_t write_counted(std::size_t count)
     return done;
 }
 
+// One piece of the bytes from `sent` on, waiting as long as it takes for
+// the output to take it.
+ssize_t write_piece(const char* bytes, std::size_t count)
+{
+    pollfd ready{output_fd, POLLOUT, 0};
+    for (;;) {
+        // A pipe's piece goes in whole or not at all; a terminal's only once
+        // it has room.
+        if (sink == Sink::device && poll(&ready, 1, -1) < 0) {
+            return -1;
+        }
+        const ssize_t done = write_counted(piece_length(bytes, count));
+        if (done >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+            return done;
+        }
+        // An output that does not block is full: wait for room.
+        if (poll(&ready, 1, -1) < 0) {
+            return -1;
+        }
+    }
+}
+
 // False when the output is gone: a closed pipe whose SIGPIPE is ignored,
 // a full disk, a hung-up terminal.
 bool write_out()
 {
-    for (std::size_t left = whole - sent; left > 0; left = whole - sent) {
-        // A pipe's piece goes in whole or not at all; a terminal's only once
-        // it has room.
-        pollfd ready{output_fd, POLLOUT, 0};
-        if (sink == Sink::device && poll(&ready, 1, -1) < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        const ssize_t done = write_counted(piece_length(store.get() + sent, left));
-        if (done > 0 || (done < 0 && errno == EINTR)) {
-            continue;
-        }
-        if (done < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (poll(&ready, 1, -1) >= 0 || errno == EINTR) {
-                continue;
-            }
-        }
-        return false;
-    }
-    return true;
+    const std::size_t left = whole - sent;
+    return write_whole(store.get() + sent, left, write_piece) == left;
 }
 
 // One write that does not wait, of at most count bytes; 0 when the output
@@ -237,18 +240,8 @@ void output_flush_from_signal()
     }
     const int saved_errno = errno;
     const char* bytes = store_bytes.load();
-    std::size_t from = sent;
+    const std::size_t from = sent;
     const std::size_t to = whole;
-    while (from < to) {
-        const ssize_t done = write_without_waiting(bytes + from, to - from);
-        if (done < 0 && errno == EINTR) {
-            continue;
-        }
-        if (done <= 0) {
-            break;
-        }
-        from += static_cast<std::size_t>(done);
-    }
-    sent = from;
+    sent = from + write_whole(bytes + from, to - from, write_without_waiting);
     errno = saved_errno;
 }

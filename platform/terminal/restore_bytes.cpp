@@ -1,13 +1,13 @@
 #include "platform/terminal/restore_bytes.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <poll.h>
 #include <unistd.h>
 
 #include "platform/terminal/terminal_foreground.h"
+#include "platform/terminal/write_whole.h"
 
 namespace {
 
@@ -23,17 +23,7 @@ void write_all(int fd, const char* bytes, std::size_t count, bool from_signal)
     if (from_signal && (poll(&ready, 1, 0) != 1 || (ready.revents & POLLOUT) == 0)) {
         return;
     }
-    while (count > 0) {
-        ssize_t done = write(fd, bytes, count);
-        if (done < 0 && errno == EINTR) {
-            continue;
-        }
-        if (done <= 0) {
-            return;
-        }
-        bytes += done;
-        count -= static_cast<std::size_t>(done);
-    }
+    write_whole(bytes, count, [fd](const char* part, std::size_t left) { return write(fd, part, left); });
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/terminal/terminal_screen.h"
 
+#include "platform/screen_text/glyph_encoding.h"
 #include "platform/terminal/glyph_choice.h"
 #include "platform/terminal/locale_charset.h"
 #include "platform/terminal/output_channel.h"
@@ -48,7 +49,7 @@ void choose_glyphs_now()
     screen.glyphs = glyph_choice_make(glyph_choice, screen.kind, locale_is_utf8());
     // The terminal is left in its own character set whatever happens.
     if (screen.glyphs == GlyphSet::dec_graphics) {
-        restore_bytes_add(screen_fd, "\x1b(B");
+        restore_bytes_add(screen_fd, dec_graphics_off);
     }
 }
 

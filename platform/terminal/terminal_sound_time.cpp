@@ -1,5 +1,4 @@
-// The speaker, the waits and the clock on a terminal, a pipe or a file.
-#include <ctime>
+// The speaker and the waits on a terminal, a pipe or a file.
 #include <string>
 
 #include "platform/console.h"
@@ -55,9 +54,4 @@ void console_wait(int milliseconds)
         flush_if_due();
         terminal_device_sleep_ms(milliseconds);
     }
-}
-
-std::uint32_t console_clock()
-{
-    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(std::time(nullptr)));
 }

@@ -156,11 +156,6 @@ void notify(Service service)
     }
 }
 
-[[noreturn]] void end_process(std::int16_t exit_code)
-{
-    throw ProcessExit{exit_code};
-}
-
 }  // namespace
 
 void reset(int columns, int rows)
@@ -271,6 +266,11 @@ std::uint64_t now_ms()
 void set_service_hook(void (*hook)(Service service))
 {
     service_hook = hook;
+}
+
+void stop(int exit_code)
+{
+    throw ProcessExit{exit_code};
 }
 
 std::optional<int> run(const std::function<void()>& body)
@@ -407,7 +407,11 @@ std::uint32_t console_clock()
 
 void console_exit(std::int16_t exit_code)
 {
-    vc::end_process(exit_code);
+    // The run ends in column 1, as on every console.
+    if (vc::pc.column != 1) {
+        console_line_end();
+    }
+    vc::stop(exit_code);
 }
 
 std::int16_t mouse_reset()

@@ -62,7 +62,10 @@ enum class Service { key, output };
 void set_service_hook(void (*hook)(Service service));
 
 // Runs body. Returns the exit code when it ended the process through
-// console_exit, nothing when it returned.
+// console_exit or stop, nothing when it returned.
 std::optional<int> run(const std::function<void()>& body);
+// Ends the run where it stands, as a process ended from outside: unlike
+// console_exit it writes nothing, so the screen stays as the run left it.
+[[noreturn]] void stop(int exit_code);
 
 }  // namespace virtual_console

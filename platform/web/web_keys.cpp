@@ -73,10 +73,8 @@ void append_key_codes(std::string_view chunk, std::string& codes)
             continue;
         }
         at += length;
-        // The house sign would be code 127, a control code: it is ignored
-        // as the characters outside the code page are.
-        const int code = code_page_437_code(static_cast<char32_t>(character));
-        if (code >= 0x80) {
+        const int code = code_page_437_typed_code(static_cast<char32_t>(character));
+        if (code >= 0) {
             codes += static_cast<char>(code);
         }
     }

@@ -2,8 +2,6 @@
 // square wave at its frequency and times the changes by the program's own
 // waits, so that a tone lasts as long as the waits between its start and
 // its end.
-#include <ctime>
-
 #include "platform/console.h"
 #include "platform/web/page_bridge.h"
 #include "platform/web/web_console_state.h"
@@ -26,9 +24,4 @@ void console_wait(int milliseconds)
 {
     flush_output();
     page_wait(milliseconds);
-}
-
-std::uint32_t console_clock()
-{
-    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(std::time(nullptr)));
 }

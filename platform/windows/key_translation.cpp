@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/key_decoding/horizontal_arrow.h"
 #include "platform/pc_keys.h"
 #include "platform/screen_text/code_page_437.h"
 
@@ -35,20 +36,12 @@ int extended_scan_code(std::uint16_t virtual_key)
     return 0;
 }
 
-// Ctrl or Alt with Left or Right are keys of their own on the PC, with
-// their own scan codes, which the line editor does not take for arrows.
 int modified_arrow_scan_code(int scan, bool ctrl, bool alt)
 {
     if (scan != scan_left && scan != scan_right) {
         return scan;
     }
-    if (ctrl) {
-        return scan == scan_left ? scan_ctrl_left : scan_ctrl_right;
-    }
-    if (alt) {
-        return scan == scan_left ? scan_alt_left : scan_alt_right;
-    }
-    return scan;
+    return horizontal_arrow_scan_code(scan == scan_left, ctrl, alt);
 }
 
 // Alt held with the keypad's keys composes a character by its number; the
@@ -123,11 +116,9 @@ void append_key_codes(const KeyEvent& event, std::string& codes)
         if (alt && !ctrl) {
             return;
         }
-        // The house sign would be code 127, a control code that no key
-        // types: it is ignored as the characters outside the code page are,
-        // and as the web page ignores it. Ctrl-Backspace's DEL stays.
-        const int code = code_page_437_code(event.character);
-        if (code >= 0 && (code != key_delete_character || event.character == key_delete_character)) {
+        // Ctrl-Backspace's DEL stays; the house sign types nothing.
+        const int code = code_page_437_typed_code(event.character);
+        if (code >= 0) {
             append_repeated(codes, event, code, -1);
         }
         return;

@@ -1,9 +1,8 @@
-// Tones, waits and the clock. The console's tone call sounds for a given
+// Tones and waits. The console's tone call sounds for a given
 // length and blocks, so a started tone is sounded by the wait that follows
 // it, which is where the runtime lets it ring.
 #include <algorithm>
 #include <cstdint>
-#include <ctime>
 
 #include "platform/console.h"
 #include "platform/windows/windows_console_state.h"
@@ -45,9 +44,4 @@ void console_wait(int milliseconds)
     if (elapsed < length) {
         Sleep(static_cast<DWORD>(length - elapsed));
     }
-}
-
-std::uint32_t console_clock()
-{
-    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(std::time(nullptr)));
 }

@@ -61,11 +61,12 @@ std::string shown_row(int row)
 bool input_may_end = false;
 
 // A line that does not end the input is over when the probe asks for a key
-// that will never come: the run stops there, before the probe sees the end.
+// that will never come: the run stops there, before the probe sees the end,
+// with the screen as it stands, as a driver of a real console reads it.
 void stop_when_the_keys_run_out(vc::Service service)
 {
     if (service == vc::Service::key && vc::keys_left() == 0 && !input_may_end) {
-        console_exit(contract_run_stopped);
+        vc::stop(contract_run_stopped);
     }
 }
 

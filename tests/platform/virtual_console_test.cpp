@@ -242,7 +242,7 @@ TEST_F(VirtualConsole, ExitHandsItsCodeBackToRunThroughWhatTheBodyHolds)
     ASSERT_TRUE(ended.has_value());
     EXPECT_EQ(*ended, -2);
     EXPECT_FALSE(after_exit);
-    EXPECT_EQ(vc::output(), "held while ending");
+    EXPECT_EQ(vc::output(), "held while ending\n") << "the run ends in column 1";
 
     EXPECT_EQ(vc::run([] { console_write("done"); }), std::nullopt);
     EXPECT_EQ(vc::run([] { console_exit(0); }), std::optional<int>(0));

@@ -148,14 +148,16 @@ using Notice = ScenarioTest;
 TEST_F(Notice, IsWrittenOnANewLineWithItsToneAndReadsExactlyOneKey)
 {
     vc::type("abc");
+    note_key_waits();
     const auto code = vc::run([] {
         runtime_start();
         end_with_notice(1);
     });
     EXPECT_EQ(code, 1);
-    EXPECT_EQ(vc::output(), "\n" + break_notice);
-    EXPECT_EQ(vc::cursor_row(), 2);
-    EXPECT_EQ(vc::cursor_column(), 17);
+    // The last line end is the console's, at the end of the run.
+    EXPECT_EQ(vc::output(), "\n" + break_notice + "\n");
+    EXPECT_EQ(cursor_at_last_key_wait().row, 2);
+    EXPECT_EQ(cursor_at_last_key_wait().column, 17);
     EXPECT_EQ(vc::keys_left(), 2u) << "the keys after the first stay unread";
 
     std::vector<vc::Event> sound;
@@ -218,6 +220,6 @@ TEST_F(Notice, EndOfInputEndsItsWaitAndTheCodeStands)
         reset_runtime();
         const auto code = vc::run([&] { end_with_notice(exit_code); });
         EXPECT_EQ(code, exit_code);
-        EXPECT_EQ(vc::output(), "\n" + break_notice);
+        EXPECT_EQ(vc::output(), "\n" + break_notice + "\n");
     }
 }

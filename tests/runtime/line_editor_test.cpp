@@ -162,14 +162,15 @@ TEST_F(LineEditor, CtrlCShowsTheBreakTheNoticeAndEndsWithCodeOne)
     vc::type("7" + keys::ctrl_c);
     vc::type_at(50, "zz");  // typed during the pause: discarded
     vc::type("k");
+    note_key_waits();
     const auto outcome = read_after("Choose: ", "");
     EXPECT_FALSE(outcome.returned);
     EXPECT_EQ(outcome.exit_code, 1);
     EXPECT_EQ(vc::line(1), "Choose: 7" + ctrl_c_echo);
     EXPECT_EQ(vc::line(2), "");
     EXPECT_EQ(vc::line(3), break_notice);
-    EXPECT_EQ(vc::cursor_row(), 3);
-    EXPECT_EQ(vc::cursor_column(), 17);
+    EXPECT_EQ(cursor_at_last_key_wait().row, 3);
+    EXPECT_EQ(cursor_at_last_key_wait().column, 17);
     EXPECT_EQ(vc::keys_left(), 0u) << "zz discarded, k read";
 
     const auto heard = sound_events();

@@ -18,6 +18,30 @@ void reset_runtime(int columns, int rows)
     pointer_hidden = 0;
 }
 
+namespace {
+
+KeyWaitCursor last_key_wait;
+
+void note_cursor(virtual_console::Service service)
+{
+    if (service == virtual_console::Service::key) {
+        last_key_wait = {virtual_console::cursor_column(), virtual_console::cursor_row()};
+    }
+}
+
+}  // namespace
+
+void note_key_waits()
+{
+    last_key_wait = {};
+    virtual_console::set_service_hook(note_cursor);
+}
+
+KeyWaitCursor cursor_at_last_key_wait()
+{
+    return last_key_wait;
+}
+
 std::vector<virtual_console::Event> sound_events()
 {
     std::vector<virtual_console::Event> events;

@@ -20,8 +20,19 @@ std::optional<int> run_program();
 // What the speaker did: every tone and speaker-off recorded, in order.
 std::vector<virtual_console::Event> sound_events();
 
+// Where the cursor stood the last time the run asked for a key, from the
+// next run on: where a person saw a run that ended at a key wait for it,
+// before the line end that the console gives the end of every run.
+struct KeyWaitCursor {
+    int column = 0;
+    int row = 0;
+};
+void note_key_waits();
+KeyWaitCursor cursor_at_last_key_wait();
+
 // A test that starts from a new process's state on the PC's screen.
 class ScenarioTest : public ::testing::Test {
 protected:
     void SetUp() override { reset_runtime(); }
+    void TearDown() override { virtual_console::set_service_hook(nullptr); }
 };

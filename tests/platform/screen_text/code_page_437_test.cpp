@@ -24,6 +24,17 @@ TEST(CodePage437, AsciiStaysAndTheHouseSignStandsFor127)
     EXPECT_EQ(code_page_437_code(U'\x7f'), 127);
 }
 
+// A key typing the house sign would give DEL, which no key types as a
+// character; DEL itself (Ctrl-Backspace) stays.
+TEST(CodePage437, TypedHouseSignGivesNoCode)
+{
+    EXPECT_EQ(code_page_437_typed_code(U'\u2302'), -1);
+    EXPECT_EQ(code_page_437_typed_code(U'\x7f'), 127);
+    EXPECT_EQ(code_page_437_typed_code(U'a'), 'a');
+    EXPECT_EQ(code_page_437_typed_code(U'\u00e9'), 130);
+    EXPECT_EQ(code_page_437_typed_code(U'\u20ac'), -1);
+}
+
 // The characters below 128 are their own codes, the controls too; from 127
 // up each code's glyph leads back to it.
 TEST(CodePage437, EveryCodeGoesToUnicodeAndBack)
