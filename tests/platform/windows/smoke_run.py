@@ -1,64 +1,33 @@
 #!/usr/bin/env python3
-# Python, not the pseudo-terminal harness of tests/support/pty_session: that
-# harness is built only into the native test binaries, and this runs after
-# the cross build, whose every binary is a Windows one. Using it would take
-# a second, native build (GoogleTest, libvterm) only to start wine in a
-# terminal; Python's pty module needs nothing but python3.
-"""One run of cubrix.exe under wine in a pseudo-terminal, and one with a
-piped script and a transcript file: the title, the menu prompt, a bad entry
-with its pointer, a calculation's result line, and the close with exit
-code 0. Every wait is bounded; the program is killed if it overstays.
+"""One run of cubrix.exe under wine in a pseudo-terminal (wine_terminal),
+and one with a piped script and a transcript file: the title, the menu
+prompt, a bad entry with its pointer, a calculation's result line, and the
+close with exit code 0. Every wait is bounded; the program is killed if it
+overstays.
 
-Usage: windows-smoke-run PATH/TO/cubrix.exe
+Usage: smoke_run.py PATH/TO/cubrix.exe
 """
-import fcntl
-import os
-import pty
 import re
-import select
-import signal
-import struct
-import subprocess
 import sys
-import termios
 import time
 
-START_SECONDS = 90      # a first wine start in a new prefix is slow
-STEP_SECONDS = 20
+from wine_terminal import START_SECONDS, STEP_SECONDS, Failure, WineTerminal, run_piped
+
 PROMPT = b"Choose: 1.Dice Randomizer/2.Calculator/3.Credits/4.Close: "
-# Wine's console draws a trailing blank as a cursor move, so the screen's
+# Wine's console draws a trailing blank as a cursor move, so the output's
 # text is matched without trailing blanks.
 SCREEN_PROMPT = re.escape(PROMPT.rstrip())
 CONTROL = re.compile(rb"\x1b\[[0-9;?]*[A-Za-z]|\x1b[()][0-9A-Za-z]|\x07")
 
 
-class Failure(Exception):
-    pass
+class Session(WineTerminal):
+    """The output as it came, matched in order, its control sequences left
+    out."""
 
-
-class Session:
-    def __init__(self, program):
-        self.pid, self.fd = pty.fork()
-        if self.pid == 0:
-            fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-            os.execvp("wine", ["wine", program])
-        self.raw = b""
-        self.seen = 0
-        self.status = None
+    seen = 0
 
     def text(self):
         return CONTROL.sub(b"", self.raw)
-
-    def pump(self, seconds):
-        ready, _, _ = select.select([self.fd], [], [], seconds)
-        if not ready:
-            return True
-        try:
-            data = os.read(self.fd, 4096)
-        except OSError:
-            return False
-        self.raw += data
-        return bool(data)
 
     def expect(self, pattern, seconds=STEP_SECONDS):
         """Waits for pattern in the output after what earlier waits saw."""
@@ -73,38 +42,6 @@ class Session:
             if left <= 0 or not self.pump(min(left, 0.5)):
                 raise Failure(f"no {pattern!r} on the screen; it shows:\n"
                               + self.text()[-800:].decode("utf-8", "replace"))
-
-    def wait_for_raw_keyboard(self, seconds=STEP_SECONDS):
-        """Wine's console leaves the terminal's line editing on until the
-        program first reads a key; keys typed before that are the
-        terminal's, not the program's."""
-        deadline = time.monotonic() + seconds
-        while termios.tcgetattr(self.fd)[3] & termios.ICANON:
-            if time.monotonic() > deadline:
-                raise Failure("the terminal never left line editing")
-            self.pump(0.05)
-
-    def send(self, keys):
-        os.write(self.fd, keys)
-
-    def wait_exit(self, seconds=STEP_SECONDS):
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            pid, status = os.waitpid(self.pid, os.WNOHANG)
-            if pid:
-                self.status = status
-                return os.waitstatus_to_exitcode(status)
-            self.pump(0.2)
-        raise Failure("the program did not end")
-
-    def stop(self):
-        if self.status is None:
-            try:
-                os.kill(self.pid, signal.SIGKILL)
-                os.waitpid(self.pid, 0)
-            except (ProcessLookupError, ChildProcessError):
-                pass
-        os.close(self.fd)
 
 
 def terminal_run(program):
@@ -138,12 +75,7 @@ def terminal_run(program):
 
 def piped_run(program):
     script = b"12x\r\n2\n7\n3\n6\n4\r\n\r\n"
-    try:
-        run = subprocess.run(["wine", program], input=script, capture_output=True,
-                             timeout=START_SECONDS)
-    except subprocess.TimeoutExpired:
-        raise Failure("the piped run did not end")
-    transcript = run.stdout
+    transcript, exit_code = run_piped(program, script)
     expected = [
         b"Cubrix Version 1.2\r\n",
         PROMPT + b"12x\r\n" + b" " * 39 + b"[Invalid character]--+\r\n",
@@ -156,8 +88,8 @@ def piped_run(program):
                           + transcript.decode("latin-1"))
     if b"\x1b" in transcript:
         raise Failure("the transcript holds control sequences")
-    if run.returncode != 0:
-        raise Failure(f"the piped run ended with exit code {run.returncode}, not 0")
+    if exit_code != 0:
+        raise Failure(f"the piped run ended with exit code {exit_code}, not 0")
 
 
 def main():
