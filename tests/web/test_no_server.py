@@ -115,6 +115,11 @@ class SiteFromDiskTest(EnginePageTest):
     def setUp(self):
         pass
 
+    def tearDown(self):
+        # What the engine says of the files it refuses from disk (Chromium,
+        # the manifest) is no fault of the page, whose message is checked.
+        self.browser.errors()
+
     def test_the_multi_file_site_from_disk_says_to_open_cubrix_html_or_serve_it(self):
         self.browser.open("file://" + os.path.join(SITE, "index.html"))
         self.wait_until(lambda: "open cubrix.html" in self.status(), "the message")
