@@ -14,7 +14,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "web"))
-import browsers  # noqa: E402
+import harness  # noqa: E402
 from web_measure import KEY_TO_ECHO  # noqa: E402
 
 MARK = "return (performance.getEntriesByName('cubrix-first-key-wait')[0] || {}).startTime || null"
@@ -44,12 +44,12 @@ def idle_cpu(browser, seconds):
 def measure(engine, url, loads, keys):
     # Cold: the first load into a fresh browser's empty cache, one browser
     # for the floor page; then warm, the two in turns.
-    floor_browser = browsers.open_browser(engine)
+    floor_browser = harness.open_browser(engine)
     try:
         floor = [load(floor_browser, url + "floor.html")]
     finally:
         floor_browser.quit()
-    browser = browsers.open_browser(engine)
+    browser = harness.open_browser(engine)
     try:
         page = [load(browser, url)]
         for _ in range(loads):
@@ -61,7 +61,7 @@ def measure(engine, url, loads, keys):
         browser.quit()
     # Idle at the prompt, in a browser of its own that has done nothing else,
     # once the page and the browser have settled.
-    browser = browsers.open_browser(engine)
+    browser = harness.open_browser(engine)
     try:
         load(browser, url)
         browser.type("5\n")
@@ -85,7 +85,7 @@ def main():
     url = sys.argv[1]
     quick = "--quick" in sys.argv[2:]
     rows = []
-    for engine in browsers.engines():
+    for engine in harness.engines():
         m = measure(engine, url, 3 if quick else 8, 50 if quick else 200)
         rows.append((engine, m))
     print(

@@ -12,9 +12,9 @@ import sys
 import time
 
 # The browser, the renderer's CPU and the program's texts as the web page's
-# tests take them.
+# tests take them, from their harness.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "web"))
-from test_web_page import MENU, make_driver, renderer_cpu_seconds  # noqa: E402
+from harness import MENU, open_browser  # noqa: E402
 
 # A key given to the widget as a typed key is, until the widget has parsed
 # the program's echo of it; each key erased again, keys a few milliseconds
@@ -42,27 +42,27 @@ next();
 """
 
 
-def wait_for_prompt(driver):
+def wait_for_prompt(browser):
     deadline = time.monotonic() + 10
     script = """
     const term = window.cubrix && window.cubrix.terminal();
     return term ? term.buffer.active.getLine(2).translateToString(true) : '';
     """
-    while driver.execute_script(script).rstrip() != MENU.rstrip():
+    while browser.run(script).rstrip() != MENU.rstrip():
         if time.monotonic() > deadline:
             sys.exit("the menu prompt never came")
         time.sleep(0.01)
 
 
-def page_load(driver, url, loads):
+def page_load(browser, url, loads):
     """Navigation start to the run's first wait for a key, which comes right
     after the prompt is written."""
     times = []
     for _ in range(loads):
-        driver.get(url)
-        wait_for_prompt(driver)
+        browser.open(url)
+        wait_for_prompt(browser)
         times.append(
-            driver.execute_script("return performance.getEntriesByName('cubrix-first-key-wait')[0].startTime")
+            browser.run("return performance.getEntriesByName('cubrix-first-key-wait')[0].startTime")
         )
     return times
 
@@ -72,13 +72,13 @@ def quantile(values, q):
     return ordered[min(len(ordered) - 1, int(q * len(ordered)))]
 
 
-def idle_cpu(driver, seconds):
+def idle_cpu(browser, seconds):
     """The CPU time of the page's renderer while the program waits at the
     prompt."""
     time.sleep(0.5)
-    before = renderer_cpu_seconds(driver)
+    before = browser.page_cpu_seconds()
     time.sleep(seconds)
-    return renderer_cpu_seconds(driver) - before
+    return browser.page_cpu_seconds() - before
 
 
 def gzipped(path):
@@ -89,13 +89,13 @@ def gzipped(path):
 def main():
     url, site = sys.argv[1], sys.argv[2]
     quick = "--quick" in sys.argv[3:]
-    driver = make_driver()
+    browser = open_browser("chromium")
     try:
-        loads = page_load(driver, url, 3 if quick else 10)
-        keys = driver.execute_async_script(KEY_TO_ECHO, 50 if quick else 300)
-        idle = idle_cpu(driver, 5)
+        loads = page_load(browser, url, 3 if quick else 10)
+        keys = browser.run_async(KEY_TO_ECHO, 50 if quick else 300)
+        idle = idle_cpu(browser, 5)
     finally:
-        driver.quit()
+        browser.quit()
 
     program = gzipped(os.path.join(site, "cubrix.js")) + gzipped(os.path.join(site, "cubrix.wasm"))
     widget = gzipped(os.path.join(site, "xterm.js")) + gzipped(os.path.join(site, "xterm.css"))

@@ -1,3 +1,5 @@
+# shellcheck shell=sh disable=SC2034
+# (The lists are for the scripts that source this.)
 # Sourced by the scripts: the Debian packages each stage needs, and the one
 # routine that installs the missing ones.
 
@@ -20,7 +22,7 @@ web_test_packages="$web_packages chromium chromium-driver python3-selenium firef
 # The sound server without what it recommends (a session bus, logind, rtkit):
 # the tests start it themselves.
 web_sound_packages="pulseaudio pulseaudio-utils"
-lint_packages="$test_packages clang clang-format clang-tidy libbenchmark-dev g++-mingw-w64-x86-64-posix"
+lint_packages="$test_packages clang clang-format clang-tidy libbenchmark-dev g++-mingw-w64-x86-64-posix pyflakes3 shellcheck"
 
 # clang_runtime_package: the package of the sanitizer and libFuzzer runtimes
 # that goes with the clang on the path, libclang-rt-N-dev for clang N; with
@@ -34,9 +36,10 @@ clang_runtime_package() {
   fi
 }
 
-# require_packages [--lean] WHO PACKAGE...: installs the missing packages as
-# root (with --lean, without the packages they only recommend); otherwise
-# prints the exact apt-get line and exits.
+# require_packages [--lean] WHO LIST...: installs the missing packages of
+# the lists (each a blank-separated list of packages, such as those above)
+# as root (with --lean, without the packages they only recommend);
+# otherwise prints the exact apt-get line and exits.
 require_packages() {
   lean=""
   if [ "$1" = --lean ]; then
@@ -46,7 +49,8 @@ require_packages() {
   who=$1
   shift
   missing=""
-  for package in "$@"; do
+  # shellcheck disable=SC2048 # each list splits into its packages
+  for package in $*; do
     case " $missing " in *" $package "*) continue ;; esac
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
       missing="$missing $package"
@@ -54,6 +58,7 @@ require_packages() {
   [ -n "$missing" ] || return 0
   if [ "$(id -u)" -eq 0 ]; then
     apt-get update -qq
+    # shellcheck disable=SC2086 # an option or none, and one word a package
     DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -qq$lean $missing
   else
     echo "Missing for $who:$missing. Install them with:" >&2

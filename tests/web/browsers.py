@@ -184,14 +184,20 @@ def engines():
     return chosen
 
 
-def open_browser(engine, phone=False, sound_before_a_gesture=True, size=(1280, 900)):
+def open_browser(engine, phone=False, sound_before_a_gesture=True, size=(1280, 900), network_log=False):
     """A fresh browser of the engine with a viewport of size (CSS pixels),
     or a phone's (390 x 844, in Chromium with touch and a phone's pixel
     ratio; the others only take its size). sound_before_a_gesture=False
     keeps the engine's own rule that a page sounds only after a key or a
-    tap."""
+    tap. network_log=True keeps Chromium's log of every request a page
+    makes (browser.driver.get_log("performance")); no other engine has
+    one."""
     sound_sink.start_sound_server()
-    kind = {"chromium": ChromiumBrowser, "firefox": FirefoxBrowser, "webkit": WebKitBrowser}[engine]
+    if network_log and engine != "chromium":
+        raise ValueError("only Chromium logs a page's requests, not %s" % engine)
+    if engine == "chromium":
+        return ChromiumBrowser(PHONE if phone else size, phone, sound_before_a_gesture, network_log)
+    kind = {"firefox": FirefoxBrowser, "webkit": WebKitBrowser}[engine]
     return kind(PHONE if phone else size, phone, sound_before_a_gesture)
 
 
@@ -233,12 +239,6 @@ def _cpu_seconds(root, page_only):
         if page_only is None or page_only(command):
             ticks += int(fields[11]) + int(fields[12])
     return ticks / os.sysconf("SC_CLK_TCK")
-
-
-def chromium_page_cpu_seconds(driver):
-    """The CPU time used so far by the renderers of a Chromium that
-    selenium's driver drives."""
-    return _cpu_seconds(driver.service.process.pid, ChromiumBrowser.page_process)
 
 
 class Browser:
@@ -348,8 +348,27 @@ class SeleniumBrowser(Browser):
     def type(self, *keys):
         self.driver.find_element(By.CSS_SELECTOR, ".xterm-helper-textarea").send_keys(*_keys(keys))
 
+    MODIFIERS = (Keys.SHIFT, Keys.CONTROL, Keys.ALT, Keys.META)
+
     def press(self, *keys):
-        self.driver.switch_to.active_element.send_keys(*_keys(keys))
+        # Key actions, as a keyboard types them: the driver holds no
+        # reference to the focused element (which would keep it alive), and
+        # a modifier stays down until the NULL key or the end of the keys.
+        actions = ActionBuilder(self.driver)
+        held = []
+        for key in "".join(_keys(keys)):
+            if key == Keys.NULL:
+                while held:
+                    actions.key_action.key_up(held.pop())
+            elif key in self.MODIFIERS:
+                held.append(key)
+                actions.key_action.key_down(key)
+            else:
+                actions.key_action.key_down(key)
+                actions.key_action.key_up(key)
+        while held:
+            actions.key_action.key_up(held.pop())
+        actions.perform()
 
     def key_down(self, key):
         actions = ActionBuilder(self.driver)
@@ -447,7 +466,7 @@ class SeleniumBrowser(Browser):
 class ChromiumBrowser(SeleniumBrowser):
     engine = "chromium"
 
-    def __init__(self, size, phone, sound_before_a_gesture):
+    def __init__(self, size, phone, sound_before_a_gesture, network_log=False):
         options = webdriver.ChromeOptions()
         options.binary_location = "/usr/bin/chromium"
         for argument in ("--headless=new", "--no-sandbox", "--window-size=%d,%d" % size):
@@ -463,7 +482,8 @@ class ChromiumBrowser(SeleniumBrowser):
                     "(KHTML, like Gecko) Chrome/126.0 Mobile Safari/537.36",
                 },
             )
-        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+        logs = {"browser": "ALL", "performance": "ALL"} if network_log else {"browser": "ALL"}
+        options.set_capability("goog:loggingPrefs", logs)
         self.driver = ChromeDriver(service=Service("/usr/bin/chromedriver"), options=options)
         self.phone = phone
         if not phone:
@@ -561,6 +581,16 @@ class WebKitBrowser(SeleniumBrowser):
     # WebKitWebDriver releases a middle button as the left one, and a right
     # button opens MiniBrowser's context menu, which takes the pointer.
     buttons = (LEFT_BUTTON,)
+
+    def type(self, *keys):
+        # WebKitWebDriver keeps a modifier of an element's keys held past
+        # the NULL key, so that the keys after a chord come with it: keys
+        # with a chord go as key actions into the focused widget instead.
+        if any(Keys.NULL in key for key in keys):
+            self.run("document.querySelector('.xterm-helper-textarea').focus()")
+            self.press(*keys)
+        else:
+            super().type(*keys)
 
     def __init__(self, size, phone, sound_before_a_gesture):
         _start_xvfb()

@@ -4,22 +4,27 @@ and the font after a resize, read from the widget's screen."""
 
 import time
 
-from browsers import CTRL_C, ENTER, ESCAPE, LEFT, RIGHT
-from engine_page import EnginePageTest, every_engine
-from test_web_page import (
+from harness import (
     CONTINUE,
+    CTRL_C,
     CTRL_C_ECHO,
     DICE_ROLL,
+    ENTER,
+    ESCAPE,
     FAREWELL,
     FIRST,
+    LEFT,
     MENU,
     NOTICE,
     OPERATION,
     POINTER_12X,
     QUIT,
+    RIGHT,
     SECOND,
     SIDES,
     TITLE,
+    EnginePageTest,
+    every_engine,
     trimmed,
 )
 
@@ -170,15 +175,22 @@ class ResizeTest(EnginePageTest):
     });
     """
 
+    # The frame after a resize from which on the font's size holds: in
+    # Chromium the frame after the resize's own, whose animation frame
+    # comes before the page's fit; the other engines within four frames.
+    SETTLED_FROM = {"chromium": 1, "firefox": 4, "webkit": 4}
+
     def tearDown(self):
         self.browser.set_viewport(*self.size)
         super().tearDown()
 
-    def test_the_font_settles_within_four_frames_of_a_resize(self):
+    def test_the_font_settles_within_frames_of_a_resize(self):
         self.browser.run(self.WATCH_FONT)
+        settled = self.SETTLED_FROM[self.engine]
         for width, height in ((640, 480), (1600, 1000), (1000, 700)):
             with self.subTest(size=(width, height)):
                 self.browser.set_viewport(width, height)
                 self.wait_until(lambda: len(self.browser.run("return window.cubrixFontFrames")) == 12, "12 frames")
                 sizes = self.browser.run("return window.cubrixFontFrames")
-                self.assertEqual(len(set(sizes[4:])), 1, "the font's size on each frame after the resize: %r" % sizes)
+                self.assertEqual(len(set(sizes[settled:])), 1,
+                                 "the font's size on each frame after the resize: %r" % sizes)

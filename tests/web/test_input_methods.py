@@ -13,11 +13,8 @@ in every engine.
 """
 
 import time
-import unittest
 
-import browsers
-from engine_page import EnginePageTest, every_engine
-from test_web_page import FIRST, MENU, TITLE, trimmed
+from harness import FIRST, MENU, TITLE, EnginePageTest, every_engine, in_chromium_only, trimmed
 
 CALCULATOR = [TITLE, "", MENU + "2", "", trimmed(FIRST)]
 
@@ -86,6 +83,7 @@ class DispatchedInputMethodTest(InputMethodTest):
         self.assert_line_stays(line, "a replacement did not arrive once as typed text")
 
 
+@in_chromium_only("only Chromium's DevTools type through an input method of the browser's own")
 class DevToolsInputMethodTest(InputMethodTest):
     """Chromium's own input method, driven by its DevTools."""
 
@@ -128,9 +126,3 @@ class DevToolsInputMethodTest(InputMethodTest):
         self.type("5")
         self.assert_line_stays("12345", "text after the composition was not typed")
 
-
-# Only Chromium's DevTools type through an input method of the browser's own.
-if "chromium" in browsers.engines():
-
-    class DevToolsInputMethodTest_chromium(DevToolsInputMethodTest, unittest.TestCase):
-        engine = "chromium"

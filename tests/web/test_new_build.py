@@ -15,12 +15,8 @@ import shutil
 import tempfile
 import time
 
-from engine_page import URL, EnginePageTest, every_engine
-from test_no_server import BUILD, Server, free_port
-from test_web_page import MENU, TITLE, trimmed
+from harness import MENU, PROBE_SITE, SITE, TITLE, URL, EnginePageTest, Server, every_engine, free_port, trimmed
 
-SITE = os.path.join(BUILD, "site")
-PROBE_SITE = os.path.join(BUILD, "probe-site")
 PROBE_START = "@1,1"
 WORKER_WAIT_S = 20
 

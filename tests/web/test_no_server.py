@@ -1,7 +1,7 @@
-"""cubrix with nothing but a browser, in headless Chromium: the one-file
+"""cubrix with nothing but a browser: in headless Chromium, the one-file
 page opened from disk asks no address for anything, the served site keeps
-itself for use offline and takes a new build, installs as an app, and the
-multi-file site opened from disk says what to do instead.
+itself for use offline and takes a new build, installs as an app; in every
+engine, the multi-file site opened from disk says what to do instead.
 
 CUBRIX_WEB_BUILD names the web build's folder (default build/web): its
 cubrix.html and site/. The tests serve copies of the site themselves, on
@@ -11,88 +11,44 @@ free ports of 127.0.0.1.
 import json
 import os
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 
-import browsers
-from engine_page import every_engine
+from harness import (
+    CTRL_C,
+    DICE_ROLL,
+    MENU,
+    NOTICE,
+    ROOT,
+    SIDES,
+    SINGLE_PAGE,
+    SITE,
+    TITLE,
+    EnginePageTest,
+    Server,
+    every_engine,
+    free_port,
+    in_chromium_only,
+    trimmed,
+)
 from test_engines import SessionTest
-from test_web_page import CTRL_C, DICE_ROLL, MENU, NOTICE, PageTest, SIDES, TITLE, trimmed
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
-BUILD = os.path.abspath(os.environ.get("CUBRIX_WEB_BUILD", os.path.join(ROOT, "build", "web")))
-SINGLE_PAGE = os.path.abspath(os.environ.get("CUBRIX_SINGLE_PAGE", os.path.join(BUILD, "cubrix.html")))
-SITE = os.path.join(BUILD, "site")
 WORKER_TEMPLATE = os.path.join(ROOT, "platform", "web", "site", "service-worker.js")
 STAMP_WORKER = os.path.join(ROOT, "platform", "web", "tools", "stamp_service_worker.py")
 
 
-def make_driver():
-    options = webdriver.ChromeOptions()
-    options.binary_location = "/usr/bin/chromium"
-    arguments = ["--headless=new", "--window-size=1280,900", "--autoplay-policy=no-user-gesture-required"]
-    if os.geteuid() == 0:
-        arguments.append("--no-sandbox")
-    for argument in arguments:
-        options.add_argument(argument)
-    # Every request the page makes, from the network domain's events.
-    options.set_capability("goog:loggingPrefs", {"browser": "ALL", "performance": "ALL"})
-    return browsers.ChromeDriver(service=Service("/usr/bin/chromedriver"), options=options)
+class NoServerTest(EnginePageTest):
+    """One browser per class, with Chromium's log of every request the page
+    makes; each test opens what it needs."""
 
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-class Server:
-    """python3 -m http.server on 127.0.0.1, serving one folder."""
-
-    def __init__(self, folder, port):
-        self.folder = folder
-        self.port = port
-        self.process = None
-
-    def start(self):
-        self.process = subprocess.Popen(
-            [sys.executable, "-m", "http.server", "--bind", "127.0.0.1", "--directory", self.folder, str(self.port)],
-            stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL,
-        )
-        deadline = time.monotonic() + 10
-        while time.monotonic() < deadline:
-            try:
-                socket.create_connection(("127.0.0.1", self.port), timeout=1).close()
-                return
-            except OSError:
-                time.sleep(0.05)
-        raise RuntimeError("the server on port %d did not answer" % self.port)
-
-    def stop(self):
-        if self.process is not None:
-            self.process.terminate()
-            self.process.wait(10)
-            self.process = None
-
-
-class NoServerTest(PageTest):
-    """One browser per class; each test opens what it needs."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.driver = make_driver()
+    network_log = True
 
     def setUp(self):
+        self.driver = self.browser.driver
         self.driver.get_log("performance")
 
     def tearDown(self):
@@ -123,6 +79,7 @@ class NoServerTest(PageTest):
         self.wait_for_status("cubrix ended with status 1")
 
 
+@in_chromium_only("only Chromium logs every request a page makes, its navigations among them")
 class SingleFileTest(NoServerTest):
     def test_cubrix_html_runs_from_disk_and_asks_no_address_for_anything(self):
         self.open_and_wait("file://" + SINGLE_PAGE)
@@ -153,18 +110,28 @@ class SingleFileSessionTest(SessionTest):
         super().tearDown()
 
 
-class SiteFromDiskTest(NoServerTest):
+@every_engine
+class SiteFromDiskTest(EnginePageTest):
+    def setUp(self):
+        pass
+
+    def tearDown(self):
+        # What the engine says of the files it refuses from disk (Chromium,
+        # the manifest) is no fault of the page, whose message is checked.
+        self.browser.errors()
+
     def test_the_multi_file_site_from_disk_says_to_open_cubrix_html_or_serve_it(self):
-        self.driver.get("file://" + os.path.join(SITE, "index.html"))
+        self.browser.open("file://" + os.path.join(SITE, "index.html"))
         self.wait_until(lambda: "open cubrix.html" in self.status(), "the message")
         status = self.status()
         self.assertIn("python3 -m http.server", status)
         self.assertNotIn("fetch", status.lower())
-        self.assertFalse(self.driver.find_element(By.ID, "screen").is_displayed())
-        self.assertFalse(self.driver.find_element(By.ID, "keys").is_displayed())
+        self.assertFalse(self.shown("#screen"))
+        self.assertFalse(self.shown("#keys"))
         self.assertTrue(os.path.isfile(os.path.join(SITE, "cubrix.html")))
 
 
+@in_chromium_only("only Chromium's DevTools run a script before the page's own")
 class MissingPartsTest(NoServerTest):
     """A browser without a part the page uses, made by taking it away
     before the page's scripts run."""
@@ -203,6 +170,7 @@ class MissingPartsTest(NoServerTest):
         self.wait_for_status("cubrix ended with status 0")
 
 
+@in_chromium_only("only Chromium's DevTools tell a site's installability")
 class OfflineTest(NoServerTest):
     """A copy of the site, served, visited once, then without its server."""
 

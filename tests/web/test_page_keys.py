@@ -5,9 +5,7 @@ key's escape sequence, read from the widget's screen and the focus."""
 
 import time
 
-from browsers import ALT, ENTER, SHIFT_TAB, SPACE
-from engine_page import EnginePageTest, every_engine
-from test_web_page import FAREWELL, MENU, QUIT, TITLE, trimmed
+from harness import ALT, ENTER, FAREWELL, MENU, QUIT, SHIFT_TAB, SPACE, TITLE, EnginePageTest, every_engine, trimmed
 
 # What the widget passes on to the program, from here on.
 WATCH_SENT = """

@@ -5,11 +5,8 @@ page (which a player opens from disk), as the site's folder lists them."""
 
 import os
 
-from engine_page import URL, EnginePageTest, every_engine
+from harness import SITE, URL, EnginePageTest, every_engine
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-BUILD = os.path.abspath(os.environ.get("CUBRIX_WEB_BUILD", os.path.join(HERE, "..", "..", "build", "web")))
-SITE = os.path.join(BUILD, "site")
 NOT_KEPT = {"service-worker.js", "cubrix.html"}
 
 # The addresses that the site's caches hold, once a worker controls the

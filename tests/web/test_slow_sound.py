@@ -9,12 +9,8 @@ comes 80 ms after its time, as on a busy machine), which holds back the
 same calls that a slow CPU does.
 """
 
-import unittest
-
-import browsers
-from engine_page import every_engine
+from harness import MENU, POINTER_12X, TITLE, every_engine, in_chromium_only, trimmed
 from test_sound import SinkTest
-from test_web_page import MENU, POINTER_12X, TITLE, trimmed
 
 # Every timer of 50 ms or more (the program's waits) fires this much late.
 LATE_TIMERS = """
@@ -60,6 +56,7 @@ class LateTimerToneTest(SlowPageTest):
         self.browser.run(LATE_TIMERS, LATE_MS)
 
 
+@in_chromium_only("only Chromium's DevTools slow a page's CPU")
 class ThrottledToneTest(SlowPageTest):
     def make_slow(self):
         self.browser.driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": THROTTLE})
@@ -67,9 +64,3 @@ class ThrottledToneTest(SlowPageTest):
     def make_fast(self):
         self.browser.driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 1})
 
-
-# Only Chromium's DevTools slow a page's CPU.
-if "chromium" in browsers.engines():
-
-    class ThrottledToneTest_chromium(ThrottledToneTest, unittest.TestCase):
-        engine = "chromium"

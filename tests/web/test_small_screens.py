@@ -3,11 +3,7 @@ keyboard up, a page zoomed in to 400 %, a touch tablet. What is read is
 what a player sees: the boxes of the screen's rows and of the keys inside
 the viewport and the screen's room, and the cells' width."""
 
-import unittest
-
-import browsers
-from engine_page import EnginePageTest, every_engine
-from test_web_page import MENU, TITLE, trimmed
+from harness import MENU, TITLE, EnginePageTest, every_engine, in_chromium_only, trimmed
 
 # The cells of a phone held sideways, as wide as they are read.
 READABLE_CELL = 9.5
@@ -133,6 +129,7 @@ class ZoomTest(SmallRoomTest):
                 self.assert_shown(m, self.measures(0)["rows"][0], "the cursor's row")
 
 
+@in_chromium_only("only Chromium's DevTools make a page's pointer a touch screen's")
 class TouchTabletTest(SmallRoomTest):
     """A tablet with only its touch screen, in Chromium's device emulation:
     Firefox's and WebKit's drivers cannot make a page's pointer a touch
@@ -163,9 +160,3 @@ class TouchTabletTest(SmallRoomTest):
                 self.assertEqual(self.browser.run(self.POINTER), [True, True], "the emulation made no touch screen")
                 self.assertFalse(self.hint_shown(), "the Tab hint shows on a touch tablet")
 
-
-# Only Chromium's DevTools make a page's pointer a touch screen's.
-if "chromium" in browsers.engines():
-
-    class TouchTabletTest_chromium(TouchTabletTest, unittest.TestCase):
-        engine = "chromium"

@@ -7,9 +7,7 @@ import statistics
 import time
 
 import sound_sink
-from browsers import CTRL_C
-from engine_page import EnginePageTest, every_engine
-from test_web_page import CTRL_C_ECHO, MENU, NOTICE, POINTER_12X, TITLE, trimmed
+from harness import CTRL_C, CTRL_C_ECHO, MENU, NOTICE, POINTER_12X, TITLE, EnginePageTest, every_engine, trimmed
 
 # A tone's length at the sink: the audio clock places changes to the frame,
 # but a busy machine may make an engine's change a few milliseconds late.
@@ -153,7 +151,8 @@ class SpeakerTest(SinkTest):
     def test_with_the_sound_off_remembered_no_tone_reaches_the_speaker(self):
         self.browser.click("#mute")
         self.setUp()
-        self.assertEqual(self.browser.run("return document.getElementById('mute').textContent"), "Sound: off")
+        self.assertEqual(self.text_of("#mute"), "Sound: off")
+        self.assertEqual(self.attribute("#mute", "aria-pressed"), "true")
         self.watch_rows((3, POINTER_12X), (5, trimmed(MENU)))
         recording = self.recorded(["12x\n", CTRL_C], [TITLE, "", MENU + "12x", POINTER_12X, "", MENU + CTRL_C_ECHO, "", NOTICE])
         self.assertLess(recording.peak(), 50, "sound at the speaker: %r" % recording.tones())

@@ -7,10 +7,8 @@ wave at a time."""
 
 import time
 
-from browsers import CTRL_C
-from engine_page import every_engine
+from harness import CTRL_C, CTRL_C_ECHO, MENU, NOTICE, POINTER_12X, TITLE, every_engine, trimmed
 from test_sound import LENGTH_TOLERANCE_MS, PITCH_TOLERANCE, SinkTest
-from test_web_page import CTRL_C_ECHO, MENU, NOTICE, POINTER_12X, TITLE, trimmed
 
 # Holds the page's audio clock still from the moment its audio log has n
 # entries (the log only times the hold) until the page wakes the sound

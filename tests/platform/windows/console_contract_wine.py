@@ -1,34 +1,21 @@
 #!/usr/bin/env python3
 """The console contract (tests/platform/console_contract.txt) on the Windows
 console: the console probe, cross-built, run under wine in a pseudo-terminal
-whose screen is read by a terminal emulator (pyte), keys typed as an xterm
-sends them; a line that ends the input runs with a pipe in and a file out,
-and there the screen is the transcript. Every wait is bounded.
-
-Python and pyte, not the pseudo-terminal harness of tests/support: that is
-built only into native test binaries, and this runs after the cross build.
+whose screen is read by a terminal emulator (wine_terminal), keys typed as
+an xterm sends them; a line that ends the input runs with a pipe in and a
+file out, and there the screen is the transcript. Every wait is bounded.
 
 Usage: console_contract_wine.py PATH/TO/console_probe.exe [BEHAVIOUR...]
 """
-import fcntl
 import os
-import pty
-import select
-import signal
-import struct
-import subprocess
 import sys
-import termios
 import time
 
-import pyte
+from wine_terminal import ROWS, START_SECONDS, Failure, WineTerminal, run_piped
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import console_contract  # noqa: E402
 
-START_SECONDS = 90  # a first wine start in a new prefix is slow
-STEP_SECONDS = 20
-COLUMNS, ROWS = 80, 25
 KEYS = console_contract.xterm_keys()
 # Where wine's console, run from a terminal, is not the Windows console (the
 # README lists them): these lines must fail here, and a run where one
@@ -37,85 +24,6 @@ WINE_DIFFERENCES = {
     "key_esc": "wine's console drops an Esc byte from the terminal",
     "bell_takes_no_cell": "wine's console rings no bell written to the screen",
 }
-
-
-class Failure(Exception):
-    pass
-
-
-class Probe:
-    """The probe under wine in an 80 x 25 pseudo-terminal."""
-
-    def __init__(self, program):
-        self.screen = pyte.Screen(COLUMNS, ROWS)
-        self.stream = pyte.ByteStream(self.screen)
-        self.raw = b""
-        self.exit_code = None
-        self.pid, self.fd = pty.fork()
-        if self.pid == 0:
-            fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
-            os.environ["LANG"] = "C.UTF-8"
-            os.execvp("wine", ["wine", program])
-
-    def pump(self, seconds):
-        ready, _, _ = select.select([self.fd], [], [], seconds)
-        if not ready:
-            return True
-        try:
-            data = os.read(self.fd, 65536)
-        except OSError:
-            data = b""
-        if not data:
-            self.reap(block=True)
-            return False
-        self.raw += data
-        self.stream.feed(data)
-        return True
-
-    def reap(self, block=False):
-        if self.exit_code is None:
-            pid, status = os.waitpid(self.pid, 0 if block else os.WNOHANG)
-            if pid:
-                self.exit_code = os.waitstatus_to_exitcode(status)
-
-    def row(self, number):
-        return self.screen.display[number - 1].rstrip(" ")
-
-    def cursor(self):
-        return (self.screen.cursor.x + 1, self.screen.cursor.y + 1)
-
-    def shown(self):
-        return "\n".join(self.screen.display).rstrip()
-
-    def wait_until(self, condition, seconds=STEP_SECONDS):
-        deadline = time.monotonic() + seconds
-        while not condition():
-            left = deadline - time.monotonic()
-            if left <= 0 or not self.pump(min(left, 0.2)):
-                return condition()
-        return True
-
-    def pump_for(self, seconds):
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline and self.pump(deadline - time.monotonic()):
-            pass
-
-    def keyboard_is_raw(self):
-        # Wine's console leaves the terminal's line editing on until the
-        # program first reads a key.
-        return not termios.tcgetattr(self.fd)[3] & termios.ICANON
-
-    def send(self, data):
-        os.write(self.fd, data)
-
-    def stop(self):
-        if self.exit_code is None:
-            try:
-                os.kill(self.pid, signal.SIGKILL)
-                os.waitpid(self.pid, 0)
-            except (ProcessLookupError, ChildProcessError):
-                pass
-        os.close(self.fd)
 
 
 def is_fresh(probe):
@@ -168,7 +76,7 @@ def in_the_console(program, lines):
     ("!r;") between them: a start of wine takes seconds. A line that ends
     the probe comes last. Gives each line's problems."""
     results = {}
-    probe = Probe(program)
+    probe = WineTerminal(program)
     try:
         if not probe.wait_until(lambda: is_fresh(probe), START_SECONDS):
             raise Failure("the probe never started; the screen shows:\n" + probe.shown())
@@ -186,20 +94,17 @@ def in_the_console(program, lines):
 def on_a_pipe(program, line):
     script = b"".join(text.encode("ascii") if kind == "typed" else KEYS.get(text, b"")
                       for kind, text in line.sent)
-    try:
-        run = subprocess.run(["wine", program], input=script, capture_output=True, timeout=START_SECONDS)
-    except subprocess.TimeoutExpired:
-        raise Failure("the piped run did not end")
-    rows = run.stdout.decode("utf-8", "replace").split("\r\n")
+    transcript, exit_code = run_piped(program, script)
+    rows = transcript.decode("utf-8", "replace").split("\r\n")
     problems = []
     for r, text in sorted(line.rows.items()):
         shown = rows[r - 1] if r <= len(rows) else None
         if shown != text:
             problems.append("row %d holds %r, not %r" % (r, shown, text))
-    if line.exit_code is not None and run.returncode != line.exit_code:
-        problems.append("the exit code is %d, not %d" % (run.returncode, line.exit_code))
+    if line.exit_code is not None and exit_code != line.exit_code:
+        problems.append("the exit code is %d, not %d" % (exit_code, line.exit_code))
     if problems:
-        raise Failure("; ".join(problems) + "; the transcript:\n" + run.stdout.decode("latin-1"))
+        raise Failure("; ".join(problems) + "; the transcript:\n" + transcript.decode("latin-1"))
 
 
 def main():
