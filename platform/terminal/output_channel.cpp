@@ -12,14 +12,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/screen_text/flush_rule.h"
 #include "platform/terminal/terminal_foreground.h"
 #include "platform/terminal/write_whole.h"
 
 namespace {
 
-// A script's transcript waits for the program to block; beyond this much it
-// is written out anyway.
-constexpr std::size_t flush_threshold = std::size_t{64} * 1024;
+// A script's transcript waits for the program to block, up to a block.
+constexpr std::size_t flush_threshold = flush_rule_block_bytes;
 
 // What the output is decides the pieces it is written in, and how a signal
 // handler writes to it without waiting.
@@ -210,7 +210,7 @@ void output_release()
         whole = end + adding.size();
         adding.clear();
     }
-    if (whole >= flush_threshold) {
+    if (flush_rule_full(whole)) {
         output_flush();
     }
 }

@@ -69,7 +69,7 @@ const sigset_t& ending_set()
 // dies of the signal all the same.
 void give_back(bool flush)
 {
-    key_input_give_back();
+    key_reader_give_back();
     terminal_mode_give_back_from_signal();
     if (flush) {
         output_flush_from_signal();

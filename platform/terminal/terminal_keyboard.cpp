@@ -51,10 +51,10 @@ void before_key_wait()
     await_foreground();
     take_pending_answer();
     take_signal_notes();
-    if (cursor_sync_take_resync(cursor, screen.kind == OutputKind::terminal && key_input_idle())) {
+    if (cursor_sync_take_resync(cursor, screen.kind == OutputKind::terminal && key_reader_idle())) {
         query_cursor();
     }
-    if (deferred_flush_before_key_wait(flushing)) {
+    if (flush_rule_before_key_wait(flushing)) {
         flush_output();
     }
 }
@@ -66,7 +66,7 @@ int until_not_interrupted(int (*step)())
     for (;;) {
         before_key_wait();
         const int result = step();
-        if (result != key_interrupted) {
+        if (result != key_reader_interrupted) {
             return result;
         }
     }
@@ -77,7 +77,7 @@ int until_not_interrupted(int (*step)())
 int console_read_key()
 {
     ensure_started();
-    return until_not_interrupted(key_input_read);
+    return until_not_interrupted(key_reader_read);
 }
 
 bool console_key_waiting()
@@ -85,17 +85,17 @@ bool console_key_waiting()
     ensure_started();
     // Nothing at all has come yet, so no key either; else the answer to
     // the start's query must be told apart from the keys first.
-    if (cursor.answer_pending && !key_input_bytes_waiting()) {
+    if (cursor.answer_pending && !key_reader_bytes_waiting()) {
         return false;
     }
     take_pending_answer();
-    return key_input_waiting();
+    return key_reader_waiting();
 }
 
 bool console_wait_for_key()
 {
     ensure_started();
-    return until_not_interrupted(key_input_wait) == 1;
+    return until_not_interrupted(key_reader_wait) == 1;
 }
 
 bool console_input_is_keyboard()

@@ -17,7 +17,7 @@ void console_write(std::string_view chars)
     const bool row_ended = screen_write(screen, chars, output_hold());
     output_release();
     cursor_sync_wrote(cursor, row_ended);
-    if (row_ended && deferred_flush_row_ended(flushing)) {
+    if (row_ended && flush_rule_row_ended(flushing)) {
         output_flush();
     }
 }
@@ -32,7 +32,7 @@ void console_line_end()
     ensure_started();
     cursor_sync_line_end(cursor, screen.column);
     line_end();
-    if (deferred_flush_row_ended(flushing)) {
+    if (flush_rule_row_ended(flushing)) {
         output_flush();
     }
 }
@@ -40,7 +40,7 @@ void console_line_end()
 void console_flush()
 {
     ensure_started();
-    if (deferred_flush_asked(flushing)) {
+    if (flush_rule_asked(flushing)) {
         flush_output();
     }
 }

@@ -10,7 +10,7 @@
 namespace terminal_console {
 
 ScreenOutput screen = screen_make(OutputKind::transcript, GlyphSet::ascii, 0, 0);
-DeferredFlush flushing;
+FlushRule flushing;
 
 namespace {
 
@@ -27,14 +27,14 @@ void flush_output()
 
 void flush_if_due()
 {
-    if (deferred_flush_take_due(flushing)) {
+    if (flush_rule_take_due(flushing)) {
         flush_output();
     }
 }
 
 void flush_before_block()
 {
-    deferred_flush_take_due(flushing);
+    flush_rule_take_due(flushing);
     flush_output();
 }
 

@@ -4,13 +4,13 @@
 
 #include <string_view>
 
+#include "platform/screen_text/flush_rule.h"
 #include "platform/screen_text/screen_output.h"
-#include "platform/terminal/deferred_flush.h"
 
 namespace terminal_console {
 
 extern ScreenOutput screen;
-extern DeferredFlush flushing;
+extern FlushRule flushing;
 
 // Writes out everything the screen shows that has not gone out yet.
 void flush_output();

@@ -52,7 +52,7 @@ void finish()
         line_end();
     }
     flush_output();
-    key_input_give_back();
+    key_reader_give_back();
     terminal_mode_give_back();
 }
 
@@ -63,7 +63,7 @@ void finish()
 {
     finished = true;
     take_pending_answer();
-    key_input_give_back();
+    key_reader_give_back();
     terminal_mode_give_back();
     constexpr char message[] = "cubrix: cannot write to the standard output\n";
     [[maybe_unused]] const ssize_t told = write(2, message, sizeof message - 1);
@@ -89,9 +89,9 @@ void open_output()
     if (keyboard_is_terminal && screen_is_terminal) {
         output_before_write(await_foreground);
     }
-    flushing = deferred_flush_make(keyboard_is_terminal, screen_is_terminal);
+    flushing = flush_rule_make(keyboard_is_terminal, screen_is_terminal, true);
     if (flushing.deferred) {
-        key_input_before_block(flush_before_block);
+        key_reader_before_block(flush_before_block);
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "platform/key_decoding/key_queue.h"
 #include "platform/screen_text/screen_output.h"
 
 namespace web_console {
@@ -19,7 +20,7 @@ extern ScreenOutput screen;
 extern std::string screen_bytes;
 // Key codes translated from the widget's data and not yet read, oldest
 // first.
-extern std::string waiting_codes;
+extern KeyQueue waiting_codes;
 
 // Hands the held bytes to the widget.
 void flush_output();

@@ -3,14 +3,13 @@
 // program asks. A read with nothing waiting yields to the page until a
 // chunk comes, using no CPU.
 #include "platform/console.h"
-#include "platform/key_queue/key_queue.h"
 #include "platform/web/page_bridge.h"
 #include "platform/web/web_console_state.h"
 #include "platform/web/web_keys.h"
 
 namespace web_console {
 
-std::string waiting_codes;
+KeyQueue waiting_codes;
 
 }  // namespace web_console
 
@@ -23,7 +22,7 @@ namespace {
 void await_key()
 {
     take_key_data();
-    while (waiting_codes.empty()) {
+    while (key_queue_empty(waiting_codes)) {
         flush_output();
         page_chunk_arrived();
         take_key_data();
@@ -38,20 +37,22 @@ void web_console::take_key_data()
     for (int length = page_chunk_length(); length >= 0; length = page_chunk_length()) {
         chunk.assign(static_cast<std::size_t>(length), '\0');
         page_take_chunk(chunk.data());
-        append_key_codes(chunk, waiting_codes);
+        std::string codes;
+        append_key_codes(chunk, codes);
+        key_queue_push_codes(waiting_codes, codes);
     }
 }
 
 int console_read_key()
 {
     await_key();
-    return key_queue_take(waiting_codes);
+    return key_queue_take(waiting_codes).code;
 }
 
 bool console_key_waiting()
 {
     take_key_data();
-    return !waiting_codes.empty();
+    return !key_queue_empty(waiting_codes);
 }
 
 bool console_wait_for_key()

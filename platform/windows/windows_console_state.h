@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "platform/key_decoding/key_queue.h"
+#include "platform/screen_text/flush_rule.h"
 #include "platform/screen_text/screen_output.h"
 
 namespace windows_console {
@@ -20,9 +22,12 @@ extern bool output_is_console;
 // transcript's bytes not written out yet.
 extern ScreenOutput transcript;
 extern std::string transcript_bytes;
+// When the transcript's bytes go out. Nothing writes them at a sudden end
+// (a Ctrl-Break, a closed window), so ended rows go as they end.
+extern FlushRule flushing;
 
-// Key codes taken from the input and not yet delivered, oldest first.
-extern std::string waiting_codes;
+// Key codes taken from the console's input and not yet delivered.
+extern KeyQueue waiting_codes;
 // The buttons held, one bit each, as the console's mouse events last said.
 extern DWORD mouse_buttons;
 
@@ -31,29 +36,20 @@ extern DWORD mouse_buttons;
 // arrives. false once the input has ended. For the console's input only.
 bool take_input(bool block);
 
-// The keys of a redirected input (windows_script_input): opened by
-// console_start; the others are console_read_key, console_key_waiting and
-// console_wait_for_key for a script.
+// Opens the key reader over a redirected input (windows_script_input);
+// console_start does it. The keys are then key_reader_read's.
 void script_input_open();
-int script_input_read();
-bool script_input_waiting();
-bool script_input_wait();
-// Sets a file's position back to just after the last key taken, for
-// whoever reads it next. Once only.
-void script_input_give_back();
 
 // Writes out the transcript's bytes. Program thread only.
 void write_out_transcript();
 // The same with the cursor's row as the screen shows it so far: for a
 // flush and at the end of the run. Program thread only.
 void flush_transcript();
-// With keys from a script nobody watches each row: the cursor's row goes
-// out before the program sleeps, if a row ended or a flush was asked since
-// it last went out, and before it blocks for a key whatever came before,
-// as on a POSIX terminal.
-// transcript_row_ended says that one did.
-void transcript_row_ended();
+// The flush that waits for the program to sleep, if one does.
 void flush_transcript_if_due();
+// Before the program blocks for a script's key: the row being typed goes
+// out too, whatever came before, as on a POSIX terminal.
+void flush_transcript_before_block();
 // Puts the console modes back as console_start found them; safe from any
 // thread and more than once.
 void give_console_modes_back();

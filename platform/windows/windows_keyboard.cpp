@@ -1,15 +1,16 @@
 // Key reads: console input events translated to PC key codes, or a
-// redirected input's keys (windows_script_input).
+// redirected input's keys (the key reader over windows_script_input).
 #include <iterator>
+#include <string>
 
 #include "platform/console.h"
-#include "platform/key_queue/key_queue.h"
+#include "platform/key_decoding/key_reader.h"
 #include "platform/windows/key_translation.h"
 #include "platform/windows/windows_console_state.h"
 
 namespace windows_console {
 
-std::string waiting_codes;
+KeyQueue waiting_codes;
 DWORD mouse_buttons = 0;
 
 namespace {
@@ -37,7 +38,9 @@ void take_event(const INPUT_RECORD& record)
         event.virtual_key = key.wVirtualKeyCode;
         event.character = static_cast<char16_t>(key.uChar.UnicodeChar);
         event.control_state = key.dwControlKeyState;
-        append_key_codes(event, waiting_codes);
+        std::string codes;
+        append_key_codes(event, codes);
+        key_queue_push_codes(waiting_codes, codes);
     } else if (record.EventType == MOUSE_EVENT) {
         mouse_buttons = record.Event.MouseEvent.dwButtonState & button_bits;
     }
@@ -90,31 +93,31 @@ using namespace windows_console;
 int console_read_key()
 {
     if (!input_is_console) {
-        return script_input_read();
+        return key_reader_read();
     }
     if (!console_wait_for_key()) {
         return console_end_of_input;
     }
-    return key_queue_take(waiting_codes);
+    return key_queue_take(waiting_codes).code;
 }
 
 bool console_key_waiting()
 {
     if (!input_is_console) {
-        return script_input_waiting();
+        return key_reader_waiting();
     }
-    if (waiting_codes.empty()) {
+    if (key_queue_empty(waiting_codes)) {
         take_input(false);
     }
-    return !waiting_codes.empty();
+    return !key_queue_empty(waiting_codes);
 }
 
 bool console_wait_for_key()
 {
     if (!input_is_console) {
-        return script_input_wait();
+        return key_reader_wait() == 1;
     }
-    while (waiting_codes.empty()) {
+    while (key_queue_empty(waiting_codes)) {
         if (!take_input(true)) {
             return false;
         }

@@ -11,9 +11,6 @@ using namespace windows_console;
 
 namespace {
 
-// A transcript goes out in pieces of about this size between line ends.
-constexpr std::size_t transcript_buffer_size = 4096;
-
 void write_wide(const std::wstring& wide)
 {
     const wchar_t* next = wide.data();
@@ -64,10 +61,8 @@ void console_write(std::string_view chars)
         return;
     }
     if (!output_is_console) {
-        if (screen_write(transcript, chars, transcript_bytes)) {
-            transcript_row_ended();
-        }
-        if (transcript_bytes.size() >= transcript_buffer_size) {
+        const bool row_ended = screen_write(transcript, chars, transcript_bytes);
+        if ((row_ended && flush_rule_row_ended(flushing)) || flush_rule_full(transcript_bytes.size())) {
             write_out_transcript();
         }
         return;
@@ -112,8 +107,9 @@ void console_line_end()
 {
     if (!output_is_console) {
         screen_line_end(transcript, transcript_bytes);
-        transcript_row_ended();
-        write_out_transcript();
+        if (flush_rule_row_ended(flushing)) {
+            write_out_transcript();
+        }
         return;
     }
     write_wide(L"\r\n");
@@ -122,10 +118,8 @@ void console_line_end()
 void console_flush()
 {
     // With keys from a script the flush waits for the program to block.
-    if (input_is_console) {
+    if (flush_rule_asked(flushing)) {
         flush_transcript();
-    } else {
-        transcript_row_ended();
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/console.h"
+#include "platform/key_decoding/key_reader.h"
 #include "platform/windows/windows_console_state.h"
 
 namespace windows_console {
@@ -16,11 +17,10 @@ bool output_is_console = false;
 ScreenOutput transcript =
     screen_make(OutputKind::transcript, GlyphSet::ascii, default_screen_columns, default_screen_rows);
 std::string transcript_bytes;
+FlushRule flushing;
 
 namespace {
 
-// A row ended since the transcript's cursor row last went out.
-bool transcript_due = false;
 DWORD saved_input_mode = 0;
 DWORD saved_output_mode = 0;
 std::atomic<bool> modes_changed{false};
@@ -38,7 +38,7 @@ void finish_output()
 void give_console_back_at_exit()
 {
     finish_output();
-    script_input_give_back();
+    key_reader_give_back();
     give_console_modes_back();
 }
 
@@ -117,21 +117,21 @@ void flush_transcript()
     if (output_is_console) {
         return;
     }
-    transcript_due = false;
     screen_send_row(transcript, transcript_bytes);
     write_out_transcript();
 }
 
-void transcript_row_ended()
-{
-    transcript_due = true;
-}
-
 void flush_transcript_if_due()
 {
-    if (transcript_due && !input_is_console) {
+    if (flush_rule_take_due(flushing)) {
         flush_transcript();
     }
+}
+
+void flush_transcript_before_block()
+{
+    flush_rule_take_due(flushing);
+    flush_transcript();
 }
 
 }  // namespace windows_console
@@ -173,6 +173,13 @@ void console_start()
         transcript.crlf_transcript = true;
     }
     modes_changed = input_is_console || output_is_console;
+    flushing = flush_rule_make(input_is_console, output_is_console, false);
+    // Only a read that would block lets the transcript waiting for it out,
+    // the row being typed too: a script's next key is mostly in the pipe
+    // already, and a pipe at its end has nobody to show a half row to.
+    if (!input_is_console) {
+        key_reader_before_block(flush_transcript_before_block);
+    }
 
     SetConsoleCtrlHandler(on_console_event, TRUE);
     std::atexit(give_console_back_at_exit);
@@ -181,7 +188,7 @@ void console_start()
 void console_exit(std::int16_t exit_code)
 {
     finish_output();
-    script_input_give_back();
+    key_reader_give_back();
     give_console_modes_back();
     std::exit(exit_code);
 }

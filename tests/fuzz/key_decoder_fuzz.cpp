@@ -114,7 +114,7 @@ std::vector<int> read_keys(int fd, KeySource source, int erase)
     key_input_open(fd, source, erase);
     std::vector<int> keys;
     for (;;) {
-        const int key = key_input_read();
+        const int key = key_reader_read();
         if (key == console_end_of_input) {
             break;
         }

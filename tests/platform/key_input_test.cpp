@@ -21,7 +21,7 @@ std::vector<int> read_keys(int count)
 {
     std::vector<int> keys;
     for (int i = 0; i < count; ++i) {
-        keys.push_back(key_input_read());
+        keys.push_back(key_reader_read());
     }
     return keys;
 }
@@ -64,12 +64,12 @@ protected:
 TEST_F(PipeInputTest, NothingPastTheLastKeyReadLeavesThePipe)
 {
     write_keys(ends[1], "a\x1b[Db\n");
-    EXPECT_EQ(key_input_read(), 'a');
+    EXPECT_EQ(key_reader_read(), 'a');
     EXPECT_EQ(left_in_pipe(), 5);
     EXPECT_EQ(read_keys(2), (std::vector<int>{key_extended, scan_left}));
     EXPECT_EQ(left_in_pipe(), 2);
-    EXPECT_TRUE(key_input_waiting());
-    EXPECT_EQ(key_input_wait(), 1);
+    EXPECT_TRUE(key_reader_waiting());
+    EXPECT_EQ(key_reader_wait(), 1);
     EXPECT_EQ(left_in_pipe(), 2);
     EXPECT_EQ(read_keys(2), (std::vector<int>{'b', key_enter}));
     EXPECT_EQ(left_in_pipe(), 0);
@@ -81,18 +81,18 @@ TEST_F(PipeInputTest, EndOfInputIsReportedAndStays)
     close_writer();
     EXPECT_EQ(read_keys(2), (std::vector<int>{'7', key_enter}));
     // Only the LF of the CR LF is left: no key is waiting.
-    EXPECT_FALSE(key_input_waiting());
-    EXPECT_EQ(key_input_wait(), 0);
-    EXPECT_EQ(key_input_read(), console_end_of_input);
-    EXPECT_EQ(key_input_read(), console_end_of_input);
-    EXPECT_FALSE(key_input_waiting());
+    EXPECT_FALSE(key_reader_waiting());
+    EXPECT_EQ(key_reader_wait(), 0);
+    EXPECT_EQ(key_reader_read(), console_end_of_input);
+    EXPECT_EQ(key_reader_read(), console_end_of_input);
+    EXPECT_FALSE(key_reader_waiting());
 }
 
 TEST_F(PipeInputTest, EscAtTheEndOfInputIsALoneEsc)
 {
     write_keys(ends[1], "\x1b");
     close_writer();
-    EXPECT_TRUE(key_input_waiting());
+    EXPECT_TRUE(key_reader_waiting());
     EXPECT_EQ(read_keys(2), (std::vector<int>{key_escape, console_end_of_input}));
 }
 
@@ -132,9 +132,9 @@ TEST_F(PipeInputTest, LoneEscTakesEffectAfterTheEscTime)
 
 TEST_F(PipeInputTest, WaitingWithNothingWrittenYetIsFalse)
 {
-    EXPECT_FALSE(key_input_waiting());
+    EXPECT_FALSE(key_reader_waiting());
     write_keys(ends[1], "x");
-    EXPECT_TRUE(key_input_waiting());
+    EXPECT_TRUE(key_reader_waiting());
     EXPECT_EQ(left_in_pipe(), 1);
 }
 
@@ -165,7 +165,7 @@ void count_block()
 TEST_F(PipeInputTest, BlockHookRunsOnlyBeforeAReadThatWouldBlock)
 {
     blocks = 0;
-    key_input_before_block(count_block);
+    key_reader_before_block(count_block);
     write_keys(ends[1], "12");
     EXPECT_EQ(read_keys(2), (std::vector<int>{'1', '2'}));
     EXPECT_EQ(blocks, 0);
@@ -173,13 +173,13 @@ TEST_F(PipeInputTest, BlockHookRunsOnlyBeforeAReadThatWouldBlock)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         write_keys(ends[1], "3");
     });
-    EXPECT_EQ(key_input_read(), '3');
+    EXPECT_EQ(key_reader_read(), '3');
     later.join();
     EXPECT_EQ(blocks, 1);
     EXPECT_EQ(left_in_pipe(), 0);
     // A pipe whose writer has closed is at its end: nothing waits for it.
     close_writer();
-    EXPECT_EQ(key_input_wait(), 0);
+    EXPECT_EQ(key_reader_wait(), 0);
     EXPECT_EQ(blocks, 1);
 }
 
@@ -192,7 +192,7 @@ TEST_P(EscWaitTest, LetsTheOutputOutOnlyWhileThePipeIsOpen)
 {
     const bool closed = GetParam();
     blocks = 0;
-    key_input_before_block(count_block);
+    key_reader_before_block(count_block);
     write_keys(ends[1], "12\x1b");
     if (closed) {
         close_writer();
@@ -210,9 +210,9 @@ TEST_F(PipeInputTest, WaitAfterACarriageReturnReadsNothing)
 {
     write_keys(ends[1], "5\r\nx");
     EXPECT_EQ(read_keys(2), (std::vector<int>{'5', key_enter}));
-    EXPECT_EQ(key_input_wait(), 1);
+    EXPECT_EQ(key_reader_wait(), 1);
     EXPECT_EQ(left_in_pipe(), 2);
-    EXPECT_EQ(key_input_read(), 'x');
+    EXPECT_EQ(key_reader_read(), 'x');
     EXPECT_EQ(left_in_pipe(), 0);
 }
 
@@ -241,10 +241,10 @@ TEST_F(FileInputTest, OffsetIsSetBackToJustAfterTheLastKeyTaken)
 {
     open_with("12\n34\n");
     EXPECT_EQ(read_keys(2), (std::vector<int>{'1', '2'}));
-    EXPECT_TRUE(key_input_waiting());
-    key_input_give_back();
+    EXPECT_TRUE(key_reader_waiting());
+    key_reader_give_back();
     EXPECT_EQ(offset(), 2);
-    key_input_give_back();
+    key_reader_give_back();
     EXPECT_EQ(offset(), 2);
 }
 
@@ -254,7 +254,7 @@ TEST_F(FileInputTest, LfOfACrLfJoinsItsEnterOnlyWithTheNextKey)
 {
     open_with("5\r\nrest");
     EXPECT_EQ(read_keys(2), (std::vector<int>{'5', key_enter}));
-    key_input_give_back();
+    key_reader_give_back();
     EXPECT_EQ(offset(), 2);
 }
 
@@ -262,8 +262,8 @@ TEST_F(FileInputTest, WaitAfterACarriageReturnTakesNothing)
 {
     open_with("5\r\nrest");
     EXPECT_EQ(read_keys(2), (std::vector<int>{'5', key_enter}));
-    EXPECT_EQ(key_input_wait(), 1);
-    key_input_give_back();
+    EXPECT_EQ(key_reader_wait(), 1);
+    key_reader_give_back();
     EXPECT_EQ(offset(), 2);
 }
 
@@ -271,15 +271,15 @@ TEST_F(FileInputTest, LfOfACrLfIsTakenWithTheKeyAfterIt)
 {
     open_with("5\r\nrest");
     EXPECT_EQ(read_keys(3), (std::vector<int>{'5', key_enter, 'r'}));
-    key_input_give_back();
+    key_reader_give_back();
     EXPECT_EQ(offset(), 4);
 }
 
 TEST_F(FileInputTest, BothCodesOfAnExtendedKeyAreOneKey)
 {
     open_with("\x1b[3~x");
-    EXPECT_EQ(key_input_read(), 0);
-    key_input_give_back();
+    EXPECT_EQ(key_reader_read(), 0);
+    key_reader_give_back();
     EXPECT_EQ(offset(), 4);
 }
 
@@ -288,10 +288,10 @@ TEST_F(FileInputTest, WholeFileThenEndOfInput)
     open_with("ab");
     // A regular file never blocks, so nothing waits on it.
     blocks = 0;
-    key_input_before_block(count_block);
+    key_reader_before_block(count_block);
     EXPECT_EQ(read_keys(3), (std::vector<int>{'a', 'b', console_end_of_input}));
     EXPECT_EQ(blocks, 0);
-    key_input_give_back();
+    key_reader_give_back();
     EXPECT_EQ(offset(), 2);
 }
 

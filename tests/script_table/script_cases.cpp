@@ -126,7 +126,7 @@ std::vector<ScriptCase> script_cases_parse(const std::string& text, std::string&
             if (argument.empty()) {
                 return fail("a case without a name");
             }
-            cases.push_back({argument, {}, {}, 0, std::nullopt});
+            cases.push_back({argument, {}, {}, 0, std::nullopt, false});
             continue;
         }
         if (cases.empty()) {
@@ -144,6 +144,8 @@ std::vector<ScriptCase> script_cases_parse(const std::string& text, std::string&
             current.rows.push_back(std::move(string));
         } else if (word == "rest" && unquote(argument, string)) {
             current.rest = std::move(string);
+        } else if (word == "from" && argument == "file") {
+            current.file_only = true;
         } else if (word == "exit" && number(argument, value)) {
             current.exit_code = value;
         } else {
@@ -173,7 +175,9 @@ std::vector<ScriptRun> script_runs(const std::vector<ScriptCase>& cases)
     std::vector<ScriptRun> runs;
     for (const auto& script : cases) {
         if (script_case_is_whole(script)) {
-            runs.push_back({&script, ScriptInput::pipe});
+            if (!script.file_only) {
+                runs.push_back({&script, ScriptInput::pipe});
+            }
             runs.push_back({&script, ScriptInput::file});
         } else {
             runs.push_back({&script, ScriptInput::live_pipe});

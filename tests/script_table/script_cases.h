@@ -25,6 +25,8 @@ struct ScriptCase {
     // What the next reader of a whole script's pipe or file gets, when the
     // case says.
     std::optional<std::string> rest;
+    // A whole script run from a file alone: from a pipe the consoles differ.
+    bool file_only = false;
 };
 
 // True when the script is its bytes alone, sent at once: it is run from a

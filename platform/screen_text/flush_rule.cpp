@@ -1,0 +1,39 @@
+#include "platform/screen_text/flush_rule.h"
+
+FlushRule flush_rule_make(bool keyboard_is_person, bool screen_is_person, bool rows_wait)
+{
+    return {!screen_is_person && !keyboard_is_person, rows_wait, false};
+}
+
+bool flush_rule_asked(FlushRule& rule)
+{
+    if (!rule.deferred) {
+        return true;
+    }
+    rule.due = true;
+    return false;
+}
+
+bool flush_rule_row_ended(FlushRule& rule)
+{
+    return flush_rule_asked(rule) || !rule.rows_wait;
+}
+
+bool flush_rule_take_due(FlushRule& rule)
+{
+    if (!rule.due) {
+        return false;
+    }
+    rule.due = false;
+    return true;
+}
+
+bool flush_rule_before_key_wait(const FlushRule& rule)
+{
+    return !rule.deferred;
+}
+
+bool flush_rule_full(std::size_t waiting)
+{
+    return waiting >= flush_rule_block_bytes;
+}
