@@ -99,7 +99,7 @@ def main():
 
     program = gzipped(os.path.join(site, "cubrix.js")) + gzipped(os.path.join(site, "cubrix.wasm"))
     widget = gzipped(os.path.join(site, "xterm.js")) + gzipped(os.path.join(site, "xterm.css"))
-    page = sum(gzipped(os.path.join(site, name)) for name in ("index.html", "cubrix_page.js", "cubrix_page.css"))
+    page = sum(gzipped(os.path.join(site, name)) for name in ("index.html", "cubrix_page_logic.js", "cubrix_page.js", "cubrix_page.css"))
 
     rows = [
         ("page load to the menu prompt, median", "%.1f ms" % statistics.median(loads), "", ""),

@@ -12,8 +12,9 @@ EM_JS(int, js_cursor_row, (), { return Module['cubrixPage'].cursorRow(); });
 EM_JS(void, js_write, (const char* bytes, int length), {
     Module['cubrixPage'].write(HEAPU8.slice(bytes, bytes + length));
 });
-EM_JS(int, js_chunk_length, (), { return Module['cubrixPage'].chunkLength(); });
-EM_JS(void, js_take_chunk, (char* bytes), { HEAPU8.set(Module['cubrixPage'].takeChunk(), bytes); });
+EM_JS(int, js_take_chunk, (char* bytes, int capacity), {
+    return Module['cubrixPage'].takeChunk(HEAPU8.subarray(bytes, bytes + capacity));
+});
 EM_ASYNC_JS(void, js_chunk_arrived, (), { await Module['cubrixPage'].chunkArrived(); });
 EM_JS(void, js_tone, (int hertz), { Module['cubrixPage'].tone(hertz); });
 EM_JS(void, js_speaker_off, (), { Module['cubrixPage'].speakerOff(); });
@@ -49,13 +50,9 @@ void page_write(const char* bytes, int length)
 {
     js_write(bytes, length);
 }
-int page_chunk_length()
+int page_take_chunk(char* bytes, int capacity)
 {
-    return js_chunk_length();
-}
-void page_take_chunk(char* bytes)
-{
-    js_take_chunk(bytes);
+    return js_take_chunk(bytes, capacity);
 }
 void page_chunk_arrived()
 {

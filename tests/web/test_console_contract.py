@@ -128,7 +128,7 @@ class ConsoleContractTest(unittest.TestCase):
             self.assertEqual(self.cursor(), line.cursor)
         bells = self.driver.execute_script("return window.contractBells")
         self.assertEqual(bells, 1 if line.bell else 0, "the widget's bell")
-        log = self.driver.execute_script("return window.cubrixAudioLog")
+        log = self.driver.execute_script("return window.cubrix.audioLog")
         if line.tone is None:
             self.assertEqual(log, [])
         else:

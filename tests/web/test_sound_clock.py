@@ -18,9 +18,9 @@ from test_web_page import CTRL_C_ECHO, MENU, NOTICE, POINTER_12X, TITLE, trimmed
 HOLD_THE_CLOCK = """
 const n = arguments[0];
 const look = setInterval(() => {
-  if (window.cubrixAudioLog.length >= n) {
+  if (window.cubrix.audioLog.length >= n) {
     clearInterval(look);
-    window.cubrixAudioTap.context.suspend();
+    window.cubrix.audioTap.context.suspend();
   }
 }, 1);
 """

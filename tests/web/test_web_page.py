@@ -169,7 +169,7 @@ class PageTest(unittest.TestCase):
         self.wait_until(lambda: self.status() == text, "the status %r" % text)
 
     def audio_log(self):
-        return self.driver.execute_script("return window.cubrixAudioLog")
+        return self.driver.execute_script("return window.cubrix.audioLog")
 
     def screenshot(self, name):
         os.makedirs(OUTPUT, exist_ok=True)
@@ -290,7 +290,7 @@ class ToneTest(PageTest):
             let looks = 0;
             let silentSince = null;
             function look() {
-              const tap = window.cubrixAudioTap;
+              const tap = window.cubrix.audioTap;
               if (tap !== null) {
                 const wave = new Float32Array(tap.fftSize);
                 tap.getFloatTimeDomainData(wave);
@@ -369,10 +369,10 @@ class SoundUnlockTest(PageTest):
     sound_before_a_gesture = False
 
     def test_the_first_key_unlocks_the_sound(self):
-        self.assertIsNone(self.driver.execute_script("return window.cubrixAudioTap"))
+        self.assertIsNone(self.driver.execute_script("return window.cubrix.audioTap"))
         self.type("12x\n")
         self.wait_until(lambda: len(self.audio_log()) == 3, "the pointer's tones")
-        self.assertEqual(self.driver.execute_script("return window.cubrixAudioTap.context.state"), "running")
+        self.assertEqual(self.driver.execute_script("return window.cubrix.audioTap.context.state"), "running")
 
 
 class MouseTest(PageTest):
