@@ -154,8 +154,7 @@ bool process_blocked_in(pid_t pid, long call)
 
 PtySession::PtySession(const std::string& program, std::vector<std::string> arguments, Options options)
     : columns_(options.columns), rows_(options.rows), answer_queries_(options.answer_queries),
-      answer_delay_(options.answer_delay),
-      hold_answers_(options.hold_answers)
+      answer_delay_(options.answer_delay), hold_answers_(options.hold_answers)
 {
     vterm_ = vterm_new(rows_, columns_);
     vterm_set_utf8(vterm_, 1);
