@@ -19,8 +19,14 @@ module.exports = [
   },
   {
     // The page's classic scripts, in the order index.html loads them: the
-    // widget's Terminal, the program's createCubrix, the page's rules
-    // (also a CommonJS module, for node's test runner) and the page.
+    // program's load (cubrixProgram), the widget's Terminal, the program's
+    // createCubrix, the page's rules (also a CommonJS module, for node's
+    // test runner) and the page.
+    files: ['platform/web/site/cubrix_load.js'],
+    languageOptions: { sourceType: 'script', globals: globals.browser },
+    rules: { 'no-unused-vars': ['error', { varsIgnorePattern: '^cubrixProgram$' }] },
+  },
+  {
     files: ['platform/web/site/cubrix_page_logic.js'],
     languageOptions: { sourceType: 'script', globals: { ...globals.browser, module: 'writable' } },
   },
@@ -28,7 +34,13 @@ module.exports = [
     files: ['platform/web/site/cubrix_page.js'],
     languageOptions: {
       sourceType: 'script',
-      globals: { ...globals.browser, Terminal: 'readonly', createCubrix: 'readonly', cubrixPageLogic: 'readonly' },
+      globals: {
+        ...globals.browser,
+        cubrixProgram: 'readonly',
+        Terminal: 'readonly',
+        createCubrix: 'readonly',
+        cubrixPageLogic: 'readonly',
+      },
     },
   },
   {

@@ -192,61 +192,13 @@
   // A release outside a window that lost the focus never reaches the page.
   window.addEventListener('blur', () => buttonsSeen(0));
 
-  // --- Where the program comes from ----------------------------------------
-  // The one-file page (cubrix.html) carries the program inside it as
-  // base64; the served site fetches cubrix.wasm beside the page, which a
-  // browser refuses to a page opened from disk.
-  const embeddedProgram = (function () {
-    const element = document.getElementById('cubrix-program');
-    if (element === null) {
-      return null;
-    }
-    const bytes = window.atob(element.textContent.trim());
-    const program = new Uint8Array(bytes.length);
-    for (let i = 0; i < bytes.length; i += 1) {
-      program[i] = bytes.charCodeAt(i);
-    }
-    return program;
-  })();
-
-  // The program, fetched and compiled once: every run of the page starts
-  // from this module, so that "Run again" fetches nothing, and a new build
-  // deployed while the page is open never runs with this page's scripts.
-  // The served program must be the one the page was built with (its digest
-  // is in the page): a new build's, fetched as the page loaded, is not.
+  // --- The program ---------------------------------------------------------
+  // Fetched and compiled from the page's head (cubrix_load.js), while the
+  // widget and this script load.
   function otherBuild(reason) {
     const error = new Error(reason);
     error.otherBuild = true;
     return error;
-  }
-  function checkedProgram(bytes) {
-    const meta = document.querySelector('meta[name="cubrix-program"]');
-    // Browsers give digests only to pages on https or on this machine.
-    if (meta === null || meta.content === '' || !(window.crypto && window.crypto.subtle)) {
-      return bytes;
-    }
-    return window.crypto.subtle.digest('SHA-256', bytes).then((digest) => {
-      const found = 'sha256-' + window.btoa(String.fromCharCode(...new Uint8Array(digest)));
-      if (found !== meta.content) {
-        throw otherBuild('cubrix.wasm is ' + found + '; this page was built with ' + meta.content);
-      }
-      return bytes;
-    });
-  }
-  let compiled = null;
-  function compiledProgram() {
-    if (compiled === null) {
-      const bytes = embeddedProgram !== null
-        ? Promise.resolve(embeddedProgram)
-        : window.fetch('cubrix.wasm', { credentials: 'same-origin' }).then((response) => {
-          if (!response.ok) {
-            throw new Error('cubrix.wasm: HTTP ' + response.status + ' ' + response.statusText);
-          }
-          return response.arrayBuffer();
-        }).then(checkedProgram);
-      compiled = bytes.then((program) => WebAssembly.compile(program));
-    }
-    return compiled;
   }
   // Every call into the page that the program makes is one that this
   // page's cubrix.js offers, or the two are of different builds.
@@ -257,9 +209,10 @@
     }
     return WebAssembly.instantiate(module, imports);
   }
-  let startedOnce = null;
-  const firstStart = new Promise((resolve) => {
-    startedOnce = resolve;
+  // The first run's first prompt, the page's first work done.
+  let promptedOnce = null;
+  const firstPrompt = new Promise((resolve) => {
+    promptedOnce = resolve;
   });
 
   function noticeMissing() {
@@ -272,7 +225,7 @@
   // The served site keeps itself for use offline. Browsers allow a service
   // worker only on https or on this machine's own addresses.
   function keepSiteOffline() {
-    if (embeddedProgram !== null || !('serviceWorker' in navigator) || !window.isSecureContext) {
+    if (cubrixProgram.embedded || !('serviceWorker' in navigator) || !window.isSecureContext) {
       return;
     }
     // A new build's worker takes the site over as it installs: this page's
@@ -287,16 +240,18 @@
       }
       controlled = true;
     });
-    // A page that could not start keeps no copy of itself.
-    firstStart.then(() => navigator.serviceWorker.register('service-worker.js')).catch((error) => {
+    // A page that could not start keeps no copy of itself; the worker's
+    // install, which fetches the whole site, waits for the first prompt.
+    firstPrompt.then(() => navigator.serviceWorker.register('service-worker.js')).catch((error) => {
       console.warn('cubrix will not work offline here: ' + error);
     });
   }
 
   // --- Runs ----------------------------------------------------------------
   let current = null;
-  // The font's size as last fitted to the window, for the next run's widget.
-  let fontSize = 16;
+  // The font's size as last fitted to the window, for the next run's
+  // widget; the first run's is reckoned before its widget is made.
+  let fontSize = null;
 
   // The keys held down, so that the focus moves to "Run again" only once
   // the key that ended a run is up: a button takes Enter on its key press
@@ -528,10 +483,21 @@
       write: (bytes) => term.write(bytes),
       takeChunk: (buffer) => chunks.take(buffer),
       chunkArrived: () => {
-        // When the run first waits for a key, its first prompt is written.
+        // When the run first waits for a key, its first prompt is written:
+        // the marks of the load (bench/web), as the widget parses the prompt
+        // and paints it.
         if (!waitedForKey) {
           waitedForKey = true;
           performance.mark('cubrix-first-key-wait');
+          term.write('', () => {
+            performance.mark('cubrix-prompt-parsed');
+            requestAnimationFrame(() => {
+              const after = new MessageChannel();
+              after.port1.onmessage = () => performance.mark('cubrix-painted');
+              after.port2.postMessage(null);
+            });
+          });
+          promptedOnce();
         }
         return new Promise((resolve) => {
           chunkWaiter = resolve;
@@ -561,12 +527,9 @@
     createCubrix({
       cubrixPage: page,
       instantiateWasm: (imports, receive) => {
-        compiledProgram()
+        cubrixProgram.compiled
           .then((module) => instantiate(module, imports))
-          .then((instance) => {
-            startedOnce();
-            receive(instance);
-          }, cannotRun);
+          .then((instance) => receive(instance), cannotRun);
         return {};
       },
       print: (text) => console.log(text),
@@ -586,9 +549,13 @@
   }
 
   function startRun() {
+    let expected = null;
     if (current !== null) {
       fontSize = current.term.options.fontSize;
       current.stop();
+    } else {
+      expected = reckonedFit();
+      fontSize = expected !== null ? expected.size : 16;
     }
     whenKeysUp = null;
     statusElement.textContent = '';
@@ -597,7 +564,7 @@
     keysElement.inert = false;
     current = makeRun();
     current.term.onCursorMove(followCursor);
-    fitScreen();
+    fitScreen(expected);
     current.term.focus();
   }
 
@@ -642,16 +609,57 @@
   // measures of the widget at once, so that the size is settled before the
   // next frame; where the rows cannot all show at a readable size, the
   // screen shows the rows down to the cursor's.
-  function fitScreen() {
+  function roomNow() {
+    const style = getComputedStyle(screenElement);
+    const frame = ['borderLeftWidth', 'paddingLeft', 'paddingRight', 'borderRightWidth']
+      .reduce((sum, name) => sum + parseFloat(style[name]), 0);
+    return { width: screenArea.clientWidth - frame, height: screenArea.clientHeight - frame };
+  }
+  const sameSize = (a, b) => a.width === b.width && a.height === b.height;
+
+  // The first widget opens at the font the fit would reach, reckoned from
+  // the font's measures as the widget takes them (a canvas's text metrics
+  // of 'W', its cells in whole device pixels), so that it is laid out and
+  // drawn once. Null where the widget measures otherwise.
+  function reckonedFit() {
+    let context = null;
+    try {
+      context = new OffscreenCanvas(1, 1).getContext('2d');
+    } catch (error) {
+      return null;
+    }
+    const room = roomNow();
+    if (context === null || room.width <= 0 || room.height <= 0) {
+      return null;
+    }
+    const ratio = window.devicePixelRatio || 1;
+    const shownAt = (size) => {
+      context.font = size + 'px monospace';
+      const metrics = context.measureText('W');
+      const cellHeight = Math.ceil((metrics.fontBoundingBoxAscent + metrics.fontBoundingBoxDescent) * ratio);
+      return {
+        width: Math.round((metrics.width * ratio * columns) / ratio),
+        height: Math.round((cellHeight * rows) / ratio),
+      };
+    };
+    if (!(shownAt(16).width > 0 && shownAt(16).height > 0)) {
+      return null;
+    }
+    const fitted = logic.fittedFont(16, room, shownAt);
+    const size = logic.readableFont(fitted, room, columns, rows, shownAt);
+    return { room: room, size: size, shown: shownAt(size) };
+  }
+
+  // The fit last made, so that a fit for the same room at the same size
+  // measures once and renders nothing.
+  let lastFit = null;
+  function fitScreen(expected) {
     if (current === null) {
       return;
     }
     const element = current.term.element;
     const rendered = element.querySelector('.xterm-screen');
-    const style = getComputedStyle(screenElement);
-    const frame = ['borderLeftWidth', 'paddingLeft', 'paddingRight', 'borderRightWidth']
-      .reduce((sum, name) => sum + parseFloat(style[name]), 0);
-    const room = { width: screenArea.clientWidth - frame, height: screenArea.clientHeight - frame };
+    const room = roomNow();
     if (rendered === null || room.width <= 0 || room.height <= 0) {
       return;
     }
@@ -663,12 +671,18 @@
       }
       return shown();
     };
-    const fitted = logic.fittedFont(options.fontSize, room, shownAt);
-    if (fitted === null) {
-      return;
+    const settled = expected || lastFit;
+    const done = settled && settled.size === options.fontSize && sameSize(settled.room, room) &&
+      sameSize(settled.shown, shown());
+    if (!done) {
+      const fitted = logic.fittedFont(options.fontSize, room, shownAt);
+      if (fitted === null) {
+        return;
+      }
+      shownAt(logic.readableFont(fitted, room, columns, rows, shownAt));
     }
-    shownAt(logic.readableFont(fitted, room, columns, rows, shownAt));
     const natural = shown();
+    lastFit = { room: room, size: options.fontSize, shown: natural };
     const stretch = logic.stretchOf(natural, room, columns, rows);
     element.style.width = natural.width + 'px';
     element.style.transform = stretch > 1 ? 'scaleX(' + stretch + ')' : '';
@@ -705,7 +719,7 @@
   };
 
   noticeMissing();
-  const reason = logic.cannotStart(typeof WebAssembly === 'object', embeddedProgram !== null,
+  const reason = logic.cannotStart(typeof WebAssembly === 'object', cubrixProgram.embedded,
     window.location.protocol);
   if (reason === null) {
     startRun();
