@@ -132,7 +132,7 @@ def ratios(m, where):
 def main():
     url, site = sys.argv[1], sys.argv[2]
     quick = "--quick" in sys.argv[3:]
-    files = ["file://" + os.path.abspath(os.path.join(site, "cubrix.html")), "file://" + single_floor(site)]
+    files = ["file://" + os.path.abspath(path) for path in (os.path.join(site, "cubrix.html"), single_floor(site))]
     rows = []
     for engine in browsers.engines():
         m = measure(engine, url, files, 3 if quick else 8, 50 if quick else 200)
