@@ -97,26 +97,33 @@ def main():
     finally:
         browser.quit()
 
-    program = gzipped(os.path.join(site, "cubrix.js")) + gzipped(os.path.join(site, "cubrix.wasm"))
+    sizes = {name: (os.path.getsize(os.path.join(site, name)), gzipped(os.path.join(site, name)))
+             for name in ("cubrix.wasm", "cubrix.js")}
+    program = sum(packed for _, packed in sizes.values())
     widget = gzipped(os.path.join(site, "xterm.js")) + gzipped(os.path.join(site, "xterm.css"))
-    page = sum(gzipped(os.path.join(site, name)) for name in ("index.html", "cubrix_page.js", "cubrix_page.css"))
+    page = sum(gzipped(os.path.join(site, name)) for name in ("index.html", "cubrix_load.js", "cubrix_page_logic.js",
+                                                                 "cubrix_page.js", "cubrix_page.css"))
 
     rows = [
         ("page load to the menu prompt, median", "%.1f ms" % statistics.median(loads), "", ""),
         ("page load to the menu prompt, slowest", "%.1f ms" % max(loads), "", ""),
         ("key to echo in the page, median", "%.2f ms" % statistics.median(keys), "", ""),
         ("key to echo in the page, p99", "%.2f ms" % quantile(keys, 0.99), "", ""),
+        ("the program's cubrix.wasm (gzipped)", "%.1f (%.1f) KiB" % (sizes["cubrix.wasm"][0] / 1024,
+                                                                 sizes["cubrix.wasm"][1] / 1024), "", ""),
+        ("its glue, cubrix.js (gzipped)", "%.1f (%.1f) KiB" % (sizes["cubrix.js"][0] / 1024,
+                                                              sizes["cubrix.js"][1] / 1024), "", ""),
         ("program .js + .wasm, gzipped", "%.1f KiB" % (program / 1024), "<= 100 KiB", program <= 100 * 1024),
         ("the page's own files, gzipped", "%.1f KiB" % (page / 1024), "", ""),
         ("xterm.js and its CSS, gzipped", "%.1f KiB" % (widget / 1024), "", ""),
         ("idle at the menu prompt, renderer CPU in 5 s", "%.0f ms" % (idle * 1000), "", ""),
     ]
     width = max(len(row[0]) for row in rows)
-    print("| %-*s | %12s | %-10s | %-4s |" % (width, "figure", "web page", "target", "met"))
-    print("|-%s-|-%s-|-%s-|-%s-|" % ("-" * width, "-" * 12, "-" * 10, "-" * 4))
+    print("| %-*s | %16s | %-10s | %-4s |" % (width, "figure", "web page", "target", "met"))
+    print("|-%s-|-%s-|-%s-|-%s-|" % ("-" * width, "-" * 16, "-" * 10, "-" * 4))
     for name, value, target, met in rows:
         shown = "" if met == "" else ("yes" if met else "no")
-        print("| %-*s | %12s | %-10s | %-4s |" % (width, name, value, target, shown))
+        print("| %-*s | %16s | %-10s | %-4s |" % (width, name, value, target, shown))
     return 0 if program <= 100 * 1024 else 3
 
 

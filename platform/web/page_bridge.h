@@ -1,7 +1,7 @@
 // The program's side of the bridge to the web page: every call into the
 // page, one routine each. The page's side is the `page` object that
 // site/cubrix_page.js hands over as Module.cubrixPage, whose methods have
-// the same names (page_chunk_length here, chunkLength there). The calls
+// the same names (page_take_chunk here, takeChunk there). The calls
 // that wait yield to the page until it answers, using no CPU.
 #pragma once
 
@@ -15,11 +15,10 @@ int page_cursor_row();
 // Hands bytes of the screen's escape sequences to the widget.
 void page_write(const char* bytes, int length);
 
-// The UTF-8 length of the oldest chunk of typed data the page holds, or -1
-// for none.
-int page_chunk_length();
-// Copies the oldest chunk's bytes to bytes and lets the page drop it.
-void page_take_chunk(char* bytes);
+// The oldest chunk of typed data the page holds: its UTF-8 length, or -1
+// for none. A chunk that fits in capacity bytes is copied to bytes and
+// dropped by the page; a longer one stays, for a larger buffer.
+int page_take_chunk(char* bytes, int capacity);
 // Waits until a chunk arrives.
 void page_chunk_arrived();
 

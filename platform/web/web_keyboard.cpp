@@ -33,12 +33,20 @@ void await_key()
 
 void web_console::take_key_data()
 {
-    std::string chunk;
-    for (int length = page_chunk_length(); length >= 0; length = page_chunk_length()) {
-        chunk.assign(static_cast<std::size_t>(length), '\0');
-        page_take_chunk(chunk.data());
+    // Room for a key press or a paste's slice; a longer chunk, should the
+    // page send one, is taken into a buffer as long as it.
+    static std::string chunk(4096, '\0');
+    for (;;) {
+        const int length = page_take_chunk(chunk.data(), static_cast<int>(chunk.size()));
+        if (length < 0) {
+            return;
+        }
+        if (static_cast<std::size_t>(length) > chunk.size()) {
+            chunk.resize(static_cast<std::size_t>(length));
+            continue;
+        }
         std::string codes;
-        append_key_codes(chunk, codes);
+        append_key_codes(std::string_view(chunk).substr(0, static_cast<std::size_t>(length)), codes);
         key_queue_push_codes(waiting_codes, codes);
     }
 }

@@ -222,7 +222,7 @@ class EnginePageTest:
         )
 
     def audio_log(self):
-        return self.browser.run("return window.cubrixAudioLog")
+        return self.browser.run("return window.cubrix.audioLog")
 
     def wait_until(self, condition, what, timeout=WAIT_S):
         deadline = time.monotonic() + timeout

@@ -16,9 +16,9 @@ from test_sound import LENGTH_TOLERANCE_MS, PITCH_TOLERANCE, SinkTest
 HOLD_THE_CLOCK = """
 const n = arguments[0];
 const look = setInterval(() => {
-  if (window.cubrixAudioLog.length >= n) {
+  if (window.cubrix.audioLog.length >= n) {
     clearInterval(look);
-    window.cubrixAudioTap.context.suspend();
+    window.cubrix.audioTap.context.suspend();
   }
 }, 1);
 """

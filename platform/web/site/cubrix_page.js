@@ -1,10 +1,12 @@
 // cubrix's web page: one run of the program at a time on an xterm.js
 // terminal, and what the program's console services ask of the page (as
 // Module.cubrixPage): the widget's size, cursor and output, the keys, the
-// tones, the pointer's buttons and the end of a run.
+// tones, the pointer's buttons and the end of a run. Its rules are in
+// cubrix_page_logic.js.
 'use strict';
 
 (function () {
+  const logic = cubrixPageLogic;
   const screenElement = document.getElementById('screen');
   const keysElement = document.getElementById('keys');
   const statusElement = document.getElementById('status');
@@ -17,32 +19,14 @@
   const reasonElement = document.getElementById('reason');
   const reloadButton = document.getElementById('reload');
 
-  // The screen is 80 x 25 unless the page's address asks for another size
-  // (?columns=C&rows=R), as a page that embeds cubrix may.
-  const query = new URLSearchParams(window.location.search);
-  function sizeAsked(name, fallback, least, most) {
-    const value = Number.parseInt(query.get(name), 10);
-    return Number.isInteger(value) && value >= least && value <= most ? value : fallback;
-  }
-  const columns = sizeAsked('columns', 80, 20, 250);
-  const rows = sizeAsked('rows', 25, 2, 100);
+  const { columns, rows } = logic.sizeAsked(window.location.search);
 
   // --- Sound ---------------------------------------------------------------
-  // One square wave at a time, at the frequency the program asks for, until
-  // the next tone or the speaker is switched off. Changes are placed on the
-  // audio clock a lead ahead, 80 ms, which every engine plays on time (at
-  // 40 ms WebKit's changes come late), and moved on by the program's waits,
-  // so a tone lasts exactly as long as the waits it sounds through, whatever
-  // the timers' jitter. A wait sets the tone's end on the audio clock as it
-  // begins, so a page that comes late from the wait (a slow machine) makes
-  // no tone longer: what follows goes on from that end if the audio clock
-  // has not reached it, or starts a lead from now, after a silence. With the
-  // speaker off a while the context is
-  // suspended, so an idle page plays no silence; a key or a tap wakes it
-  // ahead of the tone it may bring.
-  // Every start, change and stop goes into window.cubrixAudioLog, times in
-  // milliseconds of the audio clock, and window.cubrixAudioTap is an
-  // AnalyserNode that hears the tones before the mute does.
+  // The tones as the tone clock places them (cubrix_page_logic.js). With
+  // the speaker off a while the context is suspended, so an idle page plays
+  // no silence; a key or a tap wakes it ahead of the tone it may bring.
+  // The tone clock's log and tap, an AnalyserNode that hears the tones
+  // before the mute does, are the test hook's (window.cubrix).
   const muteKey = 'cubrix-muted';
   function storedMuted() {
     try {
@@ -60,26 +44,13 @@
   }
 
   const audio = (function () {
-    const leadSeconds = 0.08;
-    // A tone that follows a stop at once (Ctrl-C's and the notice's) goes
-    // on from it, or from the audio clock if that has passed it: WebKit's
-    // clock can run ahead of the output by most of the lead as a tone
-    // starts, and a fresh lead would open a gap between the two.
-    const seamMilliseconds = 30;
     const idleMilliseconds = 2000;
     const loudness = 0.08;
-    const log = [];
-    window.cubrixAudioLog = log;
-    window.cubrixAudioTap = null;
+    const clock = logic.toneClock();
     let context = null;
     let tap = null;
     let volume = null;
     let oscillator = null;
-    // Whether a wait has set the oscillator's end, at clock.
-    let ends = false;
-    let hertzNow = 0;
-    let clock = 0;
-    let stoppedAt = -Infinity;
     let idleTimer = null;
     let muted = storedMuted();
 
@@ -96,13 +67,25 @@
         volume.gain.value = muted ? 0 : loudness;
         tap.connect(volume);
         volume.connect(context.destination);
-        window.cubrixAudioTap = tap;
       }
       return context;
     }
-    function record(event, hertz) {
-      log.push({ event: event, hertz: hertz, type: 'square', at: clock * 1000 });
+    function play(c, steps) {
+      for (const step of steps) {
+        if (step.step === 'begin') {
+          oscillator = c.createOscillator();
+          oscillator.type = 'square';
+          oscillator.frequency.setValueAtTime(step.hertz, step.at);
+          oscillator.connect(tap);
+          oscillator.start(step.at);
+        } else if (step.step === 'frequency') {
+          oscillator.frequency.setValueAtTime(step.hertz, step.at);
+        } else {
+          oscillator.stop(step.at);
+        }
+      }
     }
+    const pageSeconds = () => performance.now() / 1000;
     // Running while tones may come; suspended once the speaker has been off
     // for a while and the last stop has played.
     function wake(c) {
@@ -117,36 +100,12 @@
         if (c.state !== 'running') {
           return;
         }
-        if (oscillator === null && c.currentTime > clock) {
+        if (clock.silent(c.currentTime)) {
           c.suspend().catch(() => {});
         } else {
           wake(c);
         }
       }, idleMilliseconds);
-    }
-
-    function begin(c, hertz) {
-      oscillator = c.createOscillator();
-      oscillator.type = 'square';
-      oscillator.frequency.setValueAtTime(hertz, clock);
-      oscillator.connect(tap);
-      oscillator.start(clock);
-      ends = false;
-      hertzNow = hertz;
-    }
-    // A sound that follows one whose end is set at clock: on from that end,
-    // or after a silence if the page came too late for it. Tells whether it
-    // goes on without a break.
-    function follow(c, hertz) {
-      if (c.currentTime < clock) {
-        begin(c, hertz);
-        return true;
-      }
-      record('stop', null);
-      clock = c.currentTime + leadSeconds;
-      begin(c, hertz);
-      record('start', hertz);
-      return false;
     }
 
     return {
@@ -163,49 +122,22 @@
           return;
         }
         wake(c);
-        if (oscillator !== null && !ends) {
-          oscillator.frequency.setValueAtTime(hertz, clock);
-          hertzNow = hertz;
-          record('frequency', hertz);
-          return;
-        }
-        if (oscillator !== null) {
-          if (follow(c, hertz)) {
-            record('frequency', hertz);
-          }
-          return;
-        }
-        const sinceStop = performance.now() - stoppedAt;
-        if (sinceStop < seamMilliseconds) {
-          clock = Math.max(clock + sinceStop / 1000, c.currentTime);
-        } else {
-          clock = Math.max(clock, c.currentTime + leadSeconds);
-        }
-        begin(c, hertz);
-        record('start', hertz);
+        play(c, clock.tone(hertz, c.currentTime, pageSeconds()));
       },
       off() {
-        if (oscillator === null) {
-          return;
+        if (context !== null) {
+          play(context, clock.off(pageSeconds()));
         }
-        if (!ends) {
-          oscillator.stop(clock);
-        }
-        record('stop', null);
-        oscillator = null;
-        stoppedAt = performance.now();
       },
       wait(milliseconds) {
-        if (oscillator !== null) {
-          // A second wait in a row goes on in a sound of its own.
-          if (ends) {
-            follow(context, hertzNow);
-          }
-          clock += milliseconds / 1000;
-          oscillator.stop(clock);
-          ends = true;
+        if (context !== null) {
+          play(context, clock.wait(milliseconds, context.currentTime));
         }
         return new Promise((resolve) => window.setTimeout(resolve, milliseconds));
+      },
+      log: clock.log,
+      get tap() {
+        return tap;
       },
       get muted() {
         return muted;
@@ -260,91 +192,29 @@
   // A release outside a window that lost the focus never reaches the page.
   window.addEventListener('blur', () => buttonsSeen(0));
 
-  // --- Where the program comes from ----------------------------------------
-  // The one-file page (cubrix.html) carries the program inside it as
-  // base64; the served site fetches cubrix.wasm beside the page, which a
-  // browser refuses to a page opened from disk.
-  const embeddedProgram = (function () {
-    const element = document.getElementById('cubrix-program');
-    if (element === null) {
-      return null;
-    }
-    const bytes = window.atob(element.textContent.trim());
-    const program = new Uint8Array(bytes.length);
-    for (let i = 0; i < bytes.length; i += 1) {
-      program[i] = bytes.charCodeAt(i);
-    }
-    return program;
-  })();
-
-  // The program, fetched and compiled once: every run of the page starts
-  // from this module, so that "Run again" fetches nothing, and a new build
-  // deployed while the page is open never runs with this page's scripts.
-  // The served program must be the one the page was built with (its digest
-  // is in the page): a new build's, fetched as the page loaded, is not.
+  // --- The program ---------------------------------------------------------
+  // Fetched and compiled from the page's head (cubrix_load.js), while the
+  // widget and this script load.
   function otherBuild(reason) {
     const error = new Error(reason);
     error.otherBuild = true;
     return error;
   }
-  function checkedProgram(bytes) {
-    const meta = document.querySelector('meta[name="cubrix-program"]');
-    // Browsers give digests only to pages on https or on this machine.
-    if (meta === null || meta.content === '' || !(window.crypto && window.crypto.subtle)) {
-      return bytes;
-    }
-    return window.crypto.subtle.digest('SHA-256', bytes).then((digest) => {
-      const found = 'sha256-' + window.btoa(String.fromCharCode(...new Uint8Array(digest)));
-      if (found !== meta.content) {
-        throw otherBuild('cubrix.wasm is ' + found + '; this page was built with ' + meta.content);
-      }
-      return bytes;
-    });
-  }
-  let compiled = null;
-  function compiledProgram() {
-    if (compiled === null) {
-      const bytes = embeddedProgram !== null
-        ? Promise.resolve(embeddedProgram)
-        : window.fetch('cubrix.wasm', { credentials: 'same-origin' }).then((response) => {
-          if (!response.ok) {
-            throw new Error('cubrix.wasm: HTTP ' + response.status + ' ' + response.statusText);
-          }
-          return response.arrayBuffer();
-        }).then(checkedProgram);
-      compiled = bytes.then((program) => WebAssembly.compile(program));
-    }
-    return compiled;
-  }
   // Every call into the page that the program makes is one that this
   // page's cubrix.js offers, or the two are of different builds.
   function instantiate(module, imports) {
-    const missing = WebAssembly.Module.imports(module)
-      .filter((entry) => !(entry.module in imports && entry.name in imports[entry.module]))
-      .map((entry) => entry.module + '.' + entry.name);
+    const missing = logic.missingImports(WebAssembly.Module.imports(module), imports);
     if (missing.length > 0) {
       throw otherBuild('cubrix.wasm calls ' + missing.join(', ') + ', which this cubrix.js does not offer');
     }
     return WebAssembly.instantiate(module, imports);
   }
-  let startedOnce = null;
-  const firstStart = new Promise((resolve) => {
-    startedOnce = resolve;
+  // The first run's first prompt, the page's first work done.
+  let promptedOnce = null;
+  const firstPrompt = new Promise((resolve) => {
+    promptedOnce = resolve;
   });
 
-  // Why this browser cannot run cubrix here, in a player's words, or null.
-  function cannotStart() {
-    if (typeof WebAssembly !== 'object') {
-      return 'cubrix cannot start: this browser has no WebAssembly (or it is turned off). ' +
-        'Open the page in a current Chrome, Edge, Firefox or Safari.';
-    }
-    if (embeddedProgram === null && window.location.protocol === 'file:') {
-      return 'This page was opened from a file, and a browser runs cubrix from a file only as ' +
-        'its one-file version: open cubrix.html instead (it is in this folder). Or serve this ' +
-        'folder and open the address it prints: python3 -m http.server --bind 127.0.0.1 8000';
-    }
-    return null;
-  }
   function noticeMissing() {
     if (!(window.AudioContext || window.webkitAudioContext)) {
       noticeElement.textContent = 'This browser has no Web Audio: cubrix runs without its tones.';
@@ -355,7 +225,7 @@
   // The served site keeps itself for use offline. Browsers allow a service
   // worker only on https or on this machine's own addresses.
   function keepSiteOffline() {
-    if (embeddedProgram !== null || !('serviceWorker' in navigator) || !window.isSecureContext) {
+    if (cubrixProgram.embedded || !('serviceWorker' in navigator) || !window.isSecureContext) {
       return;
     }
     // A new build's worker takes the site over as it installs: this page's
@@ -370,16 +240,18 @@
       }
       controlled = true;
     });
-    // A page that could not start keeps no copy of itself.
-    firstStart.then(() => navigator.serviceWorker.register('service-worker.js')).catch((error) => {
+    // A page that could not start keeps no copy of itself; the worker's
+    // install, which fetches the whole site, waits for the first prompt.
+    firstPrompt.then(() => navigator.serviceWorker.register('service-worker.js')).catch((error) => {
       console.warn('cubrix will not work offline here: ' + error);
     });
   }
 
   // --- Runs ----------------------------------------------------------------
   let current = null;
-  // The font's size as last fitted to the window, for the next run's widget.
-  let fontSize = 16;
+  // The font's size as last fitted to the window, for the next run's
+  // widget; the first run's is reckoned before its widget is made.
+  let fontSize = null;
 
   // The keys held down, so that the focus moves to "Run again" only once
   // the key that ended a run is up: a button takes Enter on its key press
@@ -446,31 +318,6 @@
     });
   }
   reloadButton.addEventListener('click', () => window.location.reload());
-
-  // A large paste goes to the program in slices, one per task, so that the
-  // page draws and answers between them. A slice never splits an escape
-  // sequence, which a key sends whole, nor a character's two halves.
-  const sliceLength = 512;
-  const longestEscape = 8;
-  function slicesOf(data) {
-    const slices = [];
-    let at = 0;
-    while (data.length - at > sliceLength) {
-      let cut = at + sliceLength;
-      const escape = data.lastIndexOf('\x1b', cut - 1);
-      if (escape > at && cut - escape < longestEscape) {
-        cut = escape;
-      }
-      const unit = data.charCodeAt(cut - 1);
-      if (unit >= 0xd800 && unit <= 0xdbff) {
-        cut -= 1;
-      }
-      slices.push(data.slice(at, cut));
-      at = cut;
-    }
-    slices.push(data.slice(at));
-    return slices;
-  }
 
   // Typed text that the widget leaves alone in screen-reader mode: text
   // that phone keyboards insert after a key press of code 229, dictation,
@@ -584,17 +431,16 @@
 
   function makeRun() {
     const term = makeWidget((data) => send(data));
-    // The keys as the widget sends them, one chunk per key press or paste
-    // slice, in UTF-8; the program takes them when it asks.
-    const encoder = new TextEncoder();
-    const chunks = [];
+    // The keys as the widget sends them, held until the program asks; a
+    // large paste in slices, one per task.
+    const chunks = logic.keyChunks();
     const slicesLater = [];
     let sliceTimer = null;
     let chunkWaiter = null;
     let waitedForKey = false;
     let ended = false;
     function hand(data) {
-      chunks.push(encoder.encode(data));
+      chunks.hand(data);
       if (chunkWaiter !== null) {
         const wake = chunkWaiter;
         chunkWaiter = null;
@@ -616,11 +462,11 @@
         return;
       }
       // Keys typed during a paste come after it.
-      if (slicesLater.length === 0 && data.length <= sliceLength) {
+      if (slicesLater.length === 0 && data.length <= logic.sliceLength) {
         hand(data);
         return;
       }
-      slicesLater.push(...slicesOf(data));
+      slicesLater.push(...logic.slicesOf(data));
       if (sliceTimer === null) {
         handNextSlice();
       }
@@ -635,13 +481,23 @@
       cursorColumn: () => term.buffer.active.cursorX + 1,
       cursorRow: () => term.buffer.active.cursorY + 1,
       write: (bytes) => term.write(bytes),
-      chunkLength: () => (chunks.length > 0 ? chunks[0].length : -1),
-      takeChunk: () => chunks.shift(),
+      takeChunk: (buffer) => chunks.take(buffer),
       chunkArrived: () => {
-        // When the run first waits for a key, its first prompt is written.
+        // When the run first waits for a key, its first prompt is written:
+        // the marks of the load (bench/web), as the widget parses the prompt
+        // and paints it.
         if (!waitedForKey) {
           waitedForKey = true;
           performance.mark('cubrix-first-key-wait');
+          term.write('', () => {
+            performance.mark('cubrix-prompt-parsed');
+            requestAnimationFrame(() => {
+              const after = new MessageChannel();
+              after.port1.onmessage = () => performance.mark('cubrix-painted');
+              after.port2.postMessage(null);
+            });
+          });
+          promptedOnce();
         }
         return new Promise((resolve) => {
           chunkWaiter = resolve;
@@ -655,7 +511,7 @@
       pointerChanged: () => new Promise((resolve) => pointer.waiters.push(resolve)),
       ended: (status) => {
         ended = true;
-        chunks.length = 0;
+        chunks.clear();
         slicesLater.length = 0;
         // The finished screen shows no cursor.
         term.write('\x1b[?25l');
@@ -671,12 +527,9 @@
     createCubrix({
       cubrixPage: page,
       instantiateWasm: (imports, receive) => {
-        compiledProgram()
+        cubrixProgram.compiled
           .then((module) => instantiate(module, imports))
-          .then((instance) => {
-            startedOnce();
-            receive(instance);
-          }, cannotRun);
+          .then((instance) => receive(instance), cannotRun);
         return {};
       },
       print: (text) => console.log(text),
@@ -696,9 +549,13 @@
   }
 
   function startRun() {
+    let expected = null;
     if (current !== null) {
       fontSize = current.term.options.fontSize;
       current.stop();
+    } else {
+      expected = reckonedFit();
+      fontSize = expected !== null ? expected.size : 16;
     }
     whenKeysUp = null;
     statusElement.textContent = '';
@@ -707,7 +564,7 @@
     keysElement.inert = false;
     current = makeRun();
     current.term.onCursorMove(followCursor);
-    fitScreen();
+    fitScreen(expected);
     current.term.focus();
   }
 
@@ -748,77 +605,85 @@
   }
 
   // --- Size ----------------------------------------------------------------
-  // The screen takes the room that the page leaves it: the largest font at
-  // which all of it fits, found in a few measures of the widget at once, so
-  // that the size is settled before the next frame. Where the height is
-  // what limits it (a phone held sideways, a wide window), the screen is
-  // stretched across the width as a PC's monitor stretched its 80 columns,
-  // up to cells as wide as 0.8 of their height. Where the height is too
-  // small for all the rows at a readable size (a phone's keyboard up in
-  // landscape), the cells stay readable, 9.5 px wide or as wide as the
-  // width allows, and the screen shows the rows down to the cursor's.
-  const fontStep = 0.25;
-  const leastFont = 3;
-  const mostFont = 40;
-  const widestCell = 0.8;
-  const readableCell = 9.5;
-  function fitScreen() {
+  // The font that fits the room (cubrix_page_logic.js), found in a few
+  // measures of the widget at once, so that the size is settled before the
+  // next frame; where the rows cannot all show at a readable size, the
+  // screen shows the rows down to the cursor's.
+  function roomNow() {
+    const style = getComputedStyle(screenElement);
+    const frame = ['borderLeftWidth', 'paddingLeft', 'paddingRight', 'borderRightWidth']
+      .reduce((sum, name) => sum + parseFloat(style[name]), 0);
+    return { width: screenArea.clientWidth - frame, height: screenArea.clientHeight - frame };
+  }
+  const sameSize = (a, b) => a.width === b.width && a.height === b.height;
+
+  // The first widget opens at the font the fit would reach, reckoned from
+  // the font's measures as the widget takes them (a canvas's text metrics
+  // of 'W', its cells in whole device pixels), so that it is laid out and
+  // drawn once. Null where the widget measures otherwise.
+  function reckonedFit() {
+    let context = null;
+    try {
+      context = new OffscreenCanvas(1, 1).getContext('2d');
+    } catch (error) {
+      return null;
+    }
+    const room = roomNow();
+    if (context === null || room.width <= 0 || room.height <= 0) {
+      return null;
+    }
+    const ratio = window.devicePixelRatio || 1;
+    const shownAt = (size) => {
+      context.font = size + 'px monospace';
+      const metrics = context.measureText('W');
+      const cellHeight = Math.ceil((metrics.fontBoundingBoxAscent + metrics.fontBoundingBoxDescent) * ratio);
+      return {
+        width: Math.round((metrics.width * ratio * columns) / ratio),
+        height: Math.round((cellHeight * rows) / ratio),
+      };
+    };
+    if (!(shownAt(16).width > 0 && shownAt(16).height > 0)) {
+      return null;
+    }
+    const fitted = logic.fittedFont(16, room, shownAt);
+    const size = logic.readableFont(fitted, room, columns, rows, shownAt);
+    return { room: room, size: size, shown: shownAt(size) };
+  }
+
+  // The fit last made, so that a fit for the same room at the same size
+  // measures once and renders nothing.
+  let lastFit = null;
+  function fitScreen(expected) {
     if (current === null) {
       return;
     }
     const element = current.term.element;
     const rendered = element.querySelector('.xterm-screen');
-    const style = getComputedStyle(screenElement);
-    const frame = ['borderLeftWidth', 'paddingLeft', 'paddingRight', 'borderRightWidth']
-      .reduce((sum, name) => sum + parseFloat(style[name]), 0);
-    const width = screenArea.clientWidth - frame;
-    const height = screenArea.clientHeight - frame;
-    if (rendered === null || width <= 0 || height <= 0) {
+    const room = roomNow();
+    if (rendered === null || room.width <= 0 || room.height <= 0) {
       return;
     }
     const options = current.term.options;
-    let fitting = null;
-    let tooLarge = mostFont + fontStep;
-    for (let round = 0; round < 8; ++round) {
-      const size = options.fontSize;
-      const shown = { width: rendered.offsetWidth, height: rendered.offsetHeight };
-      if (shown.width === 0 || shown.height === 0) {
+    const shown = () => ({ width: rendered.offsetWidth, height: rendered.offsetHeight });
+    const shownAt = (size) => {
+      if (options.fontSize !== size) {
+        options.fontSize = size;
+      }
+      return shown();
+    };
+    const settled = expected || lastFit;
+    const done = settled && settled.size === options.fontSize && sameSize(settled.room, room) &&
+      sameSize(settled.shown, shown());
+    if (!done) {
+      const fitted = logic.fittedFont(options.fontSize, room, shownAt);
+      if (fitted === null) {
         return;
       }
-      const scale = Math.min(width / shown.width, height / shown.height);
-      if (scale >= 1) {
-        fitting = Math.max(fitting === null ? 0 : fitting, size);
-      } else {
-        tooLarge = Math.min(tooLarge, size);
-      }
-      let next = Math.floor((size * scale) / fontStep) * fontStep;
-      next = Math.max(leastFont, Math.min(next, tooLarge - fontStep, mostFont));
-      if (fitting !== null) {
-        next = Math.max(next, fitting);
-      }
-      if (next === size) {
-        break;
-      }
-      options.fontSize = next;
+      shownAt(logic.readableFont(fitted, room, columns, rows, shownAt));
     }
-    if (fitting !== null && options.fontSize !== fitting) {
-      options.fontSize = fitting;
-    }
-    // The stretched cells' width at the font chosen.
-    const stretched = () => Math.min(width / columns, (widestCell * rendered.offsetHeight) / rows);
-    const readable = Math.min(readableCell, width / columns);
-    for (let round = 0; round < 8 && stretched() < readable && rendered.offsetWidth <= width; ++round) {
-      const size = options.fontSize;
-      const next = Math.ceil((size * readable) / stretched() / fontStep) * fontStep;
-      options.fontSize = Math.min(mostFont, Math.max(next, size + fontStep));
-      if (rendered.offsetWidth > width) {
-        options.fontSize = size;
-        break;
-      }
-    }
-    const natural = { width: rendered.offsetWidth, height: rendered.offsetHeight };
-    const cellRatio = (natural.width / columns) / (natural.height / rows);
-    const stretch = Math.max(1, Math.min(width / natural.width, widestCell / cellRatio));
+    const natural = shown();
+    lastFit = { room: room, size: options.fontSize, shown: natural };
+    const stretch = logic.stretchOf(natural, room, columns, rows);
     element.style.width = natural.width + 'px';
     element.style.transform = stretch > 1 ? 'scaleX(' + stretch + ')' : '';
     screenElement.style.width = Math.floor(natural.width * stretch) + 'px';
@@ -842,11 +707,20 @@
     screenArea.scrollTop = Math.max(0, Math.ceil(cursorBottom - screenArea.clientHeight));
   }
 
-  // For tests and for pages that embed cubrix: the widget of the run.
-  window.cubrix = { terminal: () => (current !== null ? current.term : null) };
+  // For tests and for pages that embed cubrix: the widget of the run, the
+  // log of the tones' starts, changes and stops (times in milliseconds of
+  // the audio clock) and the tap that hears them.
+  window.cubrix = {
+    terminal: () => (current !== null ? current.term : null),
+    audioLog: audio.log,
+    get audioTap() {
+      return audio.tap;
+    },
+  };
 
   noticeMissing();
-  const reason = cannotStart();
+  const reason = logic.cannotStart(typeof WebAssembly === 'object', cubrixProgram.embedded,
+    window.location.protocol);
   if (reason === null) {
     startRun();
     keepSiteOffline();

@@ -8,7 +8,7 @@
 'use strict';
 
 const version = '@CUBRIX_SITE_VERSION@';
-const siteFiles = [@CUBRIX_SITE_FILES@];
+const siteFiles = [/* @CUBRIX_SITE_FILES@ */];
 // Caches belong to the whole origin: each site there keeps its own, by
 // its address, and removes only its own old ones.
 const cachePrefix = 'cubrix ' + self.registration.scope + ' ';

@@ -37,7 +37,7 @@ def main(template_path, site_dir):
     # The site's address itself is what a browser asks for first.
     listed = ", ".join(json.dumps(name) for name in ["./"] + files)
     worker = (template.replace("@CUBRIX_SITE_VERSION@", site_version(site_dir, files))
-              .replace("@CUBRIX_SITE_FILES@", listed))
+              .replace("/* @CUBRIX_SITE_FILES@ */", listed))
     with open(os.path.join(site_dir, WORKER), "w", encoding="utf-8") as f:
         f.write(worker)
 

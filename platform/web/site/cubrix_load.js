@@ -1,0 +1,66 @@
+// The program's download and compile, started from the page's head, so
+// that they go on while the widget and the page's own scripts load. The
+// one-file page (cubrix.html) carries the program before this script as
+// base64, compiled here as soon as it is decoded; the served site fetches
+// cubrix.wasm beside the page, which a browser refuses to a page opened
+// from disk. Every run of the page starts from this one compiled module,
+// so that "Run again" fetches nothing, and a new build deployed while the
+// page is open never runs with this page's scripts: the served program
+// must be the one the page was built with (its digest is in the page).
+'use strict';
+
+const cubrixProgram = (function () {
+  function otherBuild(reason) {
+    const error = new Error(reason);
+    error.otherBuild = true;
+    return error;
+  }
+  function checked(bytes) {
+    const meta = document.querySelector('meta[name="cubrix-program"]');
+    // Browsers give digests only to pages on https or on this machine.
+    if (meta === null || meta.content === '' || !(window.crypto && window.crypto.subtle)) {
+      return Promise.resolve(bytes);
+    }
+    return window.crypto.subtle.digest('SHA-256', bytes).then((digest) => {
+      const found = 'sha256-' + window.btoa(String.fromCharCode(...new Uint8Array(digest)));
+      if (found !== meta.content) {
+        throw otherBuild('cubrix.wasm is ' + found + '; this page was built with ' + meta.content);
+      }
+      return bytes;
+    });
+  }
+  function embeddedProgram() {
+    const element = document.getElementById('cubrix-program');
+    if (element === null) {
+      return null;
+    }
+    const text = window.atob(element.textContent.trim());
+    const program = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; i += 1) {
+      program[i] = text.charCodeAt(i);
+    }
+    return program;
+  }
+
+  const embedded = embeddedProgram();
+  let compiled = null;
+  // A page that cannot start (no WebAssembly, or the served page opened
+  // from disk) fetches nothing; the page says why.
+  if (typeof WebAssembly === 'object' && (embedded !== null || window.location.protocol !== 'file:')) {
+    const bytes = embedded !== null
+      ? Promise.resolve(embedded)
+      : window.fetch('cubrix.wasm', { credentials: 'same-origin' }).then((response) => {
+        if (!response.ok) {
+          throw new Error('cubrix.wasm: HTTP ' + response.status + ' ' + response.statusText);
+        }
+        return response.arrayBuffer();
+      });
+    // Compiled while its digest is checked: a program of another build is
+    // compiled, never run.
+    compiled = bytes.then((program) => Promise.all([WebAssembly.compile(program), checked(program)]))
+      .then(([module]) => module);
+    // Its failure is said by the run that asks for it.
+    compiled.catch(() => {});
+  }
+  return { embedded: embedded !== null, compiled: compiled };
+})();
