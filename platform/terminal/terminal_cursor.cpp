@@ -1,8 +1,8 @@
 #include "platform/terminal/terminal_cursor.h"
 
 #include "platform/terminal/cursor_report.h"
-#include "platform/terminal/key_input.h"
-#include "platform/terminal/output_channel.h"
+#include "platform/terminal/posix_key_input.h"
+#include "platform/terminal/posix_output.h"
 #include "platform/terminal/terminal_screen.h"
 #include "platform/terminal/terminal_streams.h"
 

@@ -1,10 +1,10 @@
 // The keyboard on a terminal or a script, and what is settled before the
 // program blocks for a key.
 #include "platform/console.h"
-#include "platform/terminal/key_input.h"
-#include "platform/terminal/signal_guard.h"
+#include "platform/terminal/posix_key_input.h"
+#include "platform/terminal/posix_signal_guard.h"
+#include "platform/terminal/posix_tty_device.h"
 #include "platform/terminal/terminal_cursor.h"
-#include "platform/terminal/terminal_device.h"
 #include "platform/terminal/terminal_screen.h"
 #include "platform/terminal/terminal_session.h"
 #include "platform/terminal/terminal_streams.h"
@@ -33,7 +33,7 @@ void take_signal_notes()
     if (signal_guard_take_resize()) {
         int columns = 0;
         int rows = 0;
-        terminal_device_size(screen_fd, columns, rows);
+        tty_device_size(screen_fd, columns, rows);
         screen_resize(screen, columns, rows);
         cursor_sync_resized(cursor, keyboard_is_terminal);
     }

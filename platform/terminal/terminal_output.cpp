@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/console.h"
-#include "platform/terminal/output_channel.h"
+#include "platform/terminal/posix_output.h"
 #include "platform/terminal/terminal_cursor.h"
 #include "platform/terminal/terminal_screen.h"
 #include "platform/terminal/terminal_session.h"

@@ -3,8 +3,8 @@
 #include "platform/screen_text/glyph_encoding.h"
 #include "platform/terminal/glyph_choice.h"
 #include "platform/terminal/locale_charset.h"
-#include "platform/terminal/output_channel.h"
-#include "platform/terminal/restore_bytes.h"
+#include "platform/terminal/posix_output.h"
+#include "platform/terminal/posix_restore_bytes.h"
 #include "platform/terminal/terminal_streams.h"
 
 namespace terminal_console {

@@ -5,13 +5,13 @@
 #include <string>
 #include <unistd.h>
 
-#include "platform/terminal/key_input.h"
-#include "platform/terminal/output_channel.h"
-#include "platform/terminal/signal_guard.h"
+#include "platform/terminal/posix_key_input.h"
+#include "platform/terminal/posix_output.h"
+#include "platform/terminal/posix_signal_guard.h"
+#include "platform/terminal/posix_tty_device.h"
+#include "platform/terminal/posix_tty_foreground.h"
+#include "platform/terminal/posix_tty_mode.h"
 #include "platform/terminal/terminal_cursor.h"
-#include "platform/terminal/terminal_device.h"
-#include "platform/terminal/terminal_foreground.h"
-#include "platform/terminal/terminal_mode.h"
 #include "platform/terminal/terminal_screen.h"
 #include "platform/terminal/terminal_session.h"
 #include "platform/terminal/terminal_streams.h"
@@ -31,7 +31,7 @@ bool finished = false;
 [[noreturn]] void not_in_foreground()
 {
     finished = true;
-    terminal_mode_give_back();
+    tty_mode_give_back();
     constexpr char message[] = "cubrix: not the terminal's foreground job\n";
     [[maybe_unused]] const ssize_t told = write(2, message, sizeof message - 1);
     _exit(1);
@@ -53,7 +53,7 @@ void finish()
     }
     flush_output();
     key_reader_give_back();
-    terminal_mode_give_back();
+    tty_mode_give_back();
 }
 
 // The output is gone for good (a closed pipe whose SIGPIPE is ignored, a full
@@ -64,7 +64,7 @@ void finish()
     finished = true;
     take_pending_answer();
     key_reader_give_back();
-    terminal_mode_give_back();
+    tty_mode_give_back();
     constexpr char message[] = "cubrix: cannot write to the standard output\n";
     [[maybe_unused]] const ssize_t told = write(2, message, sizeof message - 1);
     _exit(1);
@@ -74,8 +74,8 @@ void finish()
 void open_keyboard()
 {
     int erase_byte = -1;
-    if (keyboard_is_terminal && terminal_mode_enter(keyboard_fd)) {
-        erase_byte = terminal_mode_erase_byte();
+    if (keyboard_is_terminal && tty_mode_enter(keyboard_fd)) {
+        erase_byte = tty_mode_erase_byte();
     } else {
         keyboard_is_terminal = false;
     }
@@ -100,12 +100,12 @@ void open_output()
 void make_screen_and_speaker()
 {
     if (screen_is_terminal) {
-        const bool dumb = terminal_device_is_dumb();
+        const bool dumb = tty_device_is_dumb();
         int columns = 0;
         int rows = 0;
-        terminal_device_size(screen_fd, columns, rows);
+        tty_device_size(screen_fd, columns, rows);
         screen = screen_make(dumb ? OutputKind::dumb_terminal : OutputKind::terminal, GlyphSet::utf8, columns, rows);
-        const bool linux_console = !dumb && terminal_device_is_linux_console(screen_fd);
+        const bool linux_console = !dumb && tty_device_is_linux_console(screen_fd);
         sound = speaker_make(linux_console ? ToneStyle::linux_console : ToneStyle::bell);
     } else {
         screen = screen_make(OutputKind::transcript, GlyphSet::utf8, default_screen_columns, default_screen_rows);
@@ -142,7 +142,7 @@ void ensure_started()
 // system call.
 void await_foreground()
 {
-    if (!terminal_foreground_noted() && !terminal_foreground_wait(keyboard_fd)) {
+    if (!tty_foreground_noted() && !tty_foreground_wait(keyboard_fd)) {
         not_in_foreground();
     }
 }
@@ -161,7 +161,7 @@ void console_start()
     screen_is_terminal = isatty(screen_fd) == 1;
     // Started in the background: the snapshot must be of the settings the
     // terminal has once it is this job's.
-    if (keyboard_is_terminal && !terminal_foreground_wait(keyboard_fd)) {
+    if (keyboard_is_terminal && !tty_foreground_wait(keyboard_fd)) {
         not_in_foreground();
     }
     signal_guard_hold();

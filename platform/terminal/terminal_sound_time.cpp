@@ -2,9 +2,9 @@
 #include <string>
 
 #include "platform/console.h"
-#include "platform/terminal/output_channel.h"
-#include "platform/terminal/restore_bytes.h"
-#include "platform/terminal/terminal_device.h"
+#include "platform/terminal/posix_output.h"
+#include "platform/terminal/posix_restore_bytes.h"
+#include "platform/terminal/posix_tty_device.h"
 #include "platform/terminal/terminal_screen.h"
 #include "platform/terminal/terminal_session.h"
 #include "platform/terminal/terminal_streams.h"
@@ -52,6 +52,6 @@ void console_wait(int milliseconds)
     }
     if (sleep) {
         flush_if_due();
-        terminal_device_sleep_ms(milliseconds);
+        tty_device_sleep_ms(milliseconds);
     }
 }

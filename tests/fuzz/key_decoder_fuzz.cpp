@@ -20,7 +20,7 @@
 
 #include "platform/console.h"
 #include "platform/key_decoding/key_decoder.h"
-#include "platform/terminal/key_input.h"
+#include "platform/terminal/posix_key_input.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 
 #include "platform/console.h"
 #include "platform/pc_keys.h"
+#include "tests/support/esc_time.h"
 
 namespace {
 
@@ -188,6 +189,11 @@ TEST_P(KeyReaderTest, GivesTheCodesTheBytesMake)
 }
 
 const std::string esc = "\x1b";
+// The reader's wait for the rest of a sequence, and bytes that come well
+// inside it or well past it.
+const std::string esc_wait = "wait(" + std::to_string(key_decoder_escape_timeout_ms) + ") ";
+constexpr int inside_ms = static_cast<int>(well_inside_the_esc_time.count());
+constexpr int past_ms = static_cast<int>(well_past_the_esc_time.count());
 
 INSTANTIATE_TEST_SUITE_P(
     Sources, KeyReaderTest,
@@ -219,22 +225,22 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"ExtendedKeyIsOneKey", Kind::file, {{0, esc + "[3~x"}}, 0, "r", {key_extended}, "read(4096)=5 ", 4},
         ReaderCase{"SequenceSplitWithinTheEscTime",
                    Kind::pipe,
-                   {{0, esc + "["}, {10, "C"}},
-                   20,
+                   {{0, esc + "["}, {inside_ms, "C"}},
+                   2 * inside_ms,
                    "rr",
                    {key_extended, scan_right},
-                   "read(1)=1 read(1)=1 out wait(40) read(1)=1 "},
+                   "read(1)=1 read(1)=1 out " + esc_wait + "read(1)=1 "},
         // A lone Esc takes effect after the Esc time; what comes later
         // starts afresh.
         ReaderCase{"LoneEscAfterTheEscTime",
                    Kind::pipe,
-                   {{0, esc}, {100, "[D"}},
-                   200,
+                   {{0, esc}, {past_ms, "[D"}},
+                   2 * past_ms,
                    "rrr",
                    {key_escape, '[', 'D'},
-                   "read(1)=1 out wait(40) out wait(-1) read(1)=1 read(1)=1 ",
+                   "read(1)=1 out " + esc_wait + "out wait(-1) read(1)=1 read(1)=1 ",
                    -1,
-                   100},
+                   past_ms},
         ReaderCase{"EscAtTheEndIsAlone",
                    Kind::pipe,
                    {{0, esc}},
@@ -263,10 +269,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"EscOfAnOpenPipeLetsTheOutputOut",
                    Kind::pipe,
                    {{0, "1" + esc}},
-                   100,
+                   past_ms,
                    "rr",
                    {'1', key_escape},
-                   "read(1)=1 read(1)=1 out wait(40) "},
+                   "read(1)=1 read(1)=1 out " + esc_wait},
         ReaderCase{"EscOfAClosedPipeDecidesAtOnce",
                    Kind::pipe,
                    {{0, "1" + esc}},
@@ -365,8 +371,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(KeyReaderSignalTest, AnInterruptedWaitIsAskedAgain)
 {
     fake = Fake{};
-    fake.arrivals = {{0, esc}, {100, "x"}};
-    fake.end_ms = 200;
+    fake.arrivals = {{0, esc}, {past_ms, "x"}};
+    fake.end_ms = 2 * past_ms;
     fake.interrupt_at = 0;
     key_reader_open({fake_available, nullptr, fake_wait, fake_read, fake_set_offset, fake_now, false},
                     KeySource::script, -1);

@@ -1,12 +1,12 @@
-#include "platform/terminal/terminal_mode.h"
+#include "platform/terminal/posix_tty_mode.h"
 
 #include <cerrno>
 #include <csignal>
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/terminal/restore_bytes.h"
-#include "platform/terminal/terminal_foreground.h"
+#include "platform/terminal/posix_restore_bytes.h"
+#include "platform/terminal/posix_tty_foreground.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ bool apply(const termios& settings)
 
 }  // namespace
 
-bool terminal_mode_enter(int keyboard_fd)
+bool tty_mode_enter(int keyboard_fd)
 {
     if (tcgetattr(keyboard_fd, &saved_settings) != 0) {
         return false;
@@ -50,7 +50,7 @@ bool terminal_mode_enter(int keyboard_fd)
     return true;
 }
 
-int terminal_mode_erase_byte()
+int tty_mode_erase_byte()
 {
     if (keyboard < 0) {
         return -1;
@@ -78,7 +78,7 @@ void restore(bool from_signal)
     // A shell that took the terminal back when the job stopped has its own
     // settings and its own screen there now.
     restore_bytes_write(from_signal);
-    if (raw_applied && terminal_foreground_owns(keyboard) && apply(saved_settings)) {
+    if (raw_applied && tty_foreground_owns(keyboard) && apply(saved_settings)) {
         raw_applied = 0;
     }
     sigprocmask(SIG_SETMASK, &before, nullptr);
@@ -87,28 +87,28 @@ void restore(bool from_signal)
 
 }  // namespace
 
-void terminal_mode_restore()
+void tty_mode_restore()
 {
     restore(true);
 }
 
-void terminal_mode_give_back()
+void tty_mode_give_back()
 {
     given_back = 1;
     restore(false);
 }
 
-void terminal_mode_give_back_from_signal()
+void tty_mode_give_back_from_signal()
 {
     given_back = 1;
     restore(true);
 }
 
-void terminal_mode_reapply()
+void tty_mode_reapply()
 {
     int saved_errno = errno;
     if (keyboard >= 0) {
-        if (terminal_foreground_note(keyboard) && !given_back && apply(raw_settings)) {
+        if (tty_foreground_note(keyboard) && !given_back && apply(raw_settings)) {
             raw_applied = 1;
         }
     }

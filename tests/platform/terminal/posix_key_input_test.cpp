@@ -1,4 +1,4 @@
-#include "platform/terminal/key_input.h"
+#include "platform/terminal/posix_key_input.h"
 
 #include <chrono>
 #include <cstdio>
@@ -14,6 +14,7 @@
 
 #include "platform/console.h"
 #include "tests/support/child_process.h"
+#include "tests/support/esc_time.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ private:
 TEST_F(PipeInputTest, SequenceSplitAcrossWritesWithinTheEscTimeDecodesWhole)
 {
     write_keys(ends[1], "\x1b[");
-    LaterWrite rest(ends[1], "C", std::chrono::milliseconds(5));
+    LaterWrite rest(ends[1], "C", well_inside_the_esc_time);
     EXPECT_EQ(read_keys(2), (std::vector<int>{key_extended, scan_right}));
 }
 
@@ -126,7 +127,7 @@ TEST_F(PipeInputTest, SequenceSplitAcrossWritesWithinTheEscTimeDecodesWhole)
 TEST_F(PipeInputTest, LoneEscTakesEffectAfterTheEscTime)
 {
     write_keys(ends[1], "\x1b");
-    LaterWrite rest(ends[1], "[D", std::chrono::milliseconds(100));
+    LaterWrite rest(ends[1], "[D", well_past_the_esc_time);
     EXPECT_EQ(read_keys(3), (std::vector<int>{key_escape, '[', 'D'}));
 }
 

@@ -1,4 +1,4 @@
-#include "platform/terminal/key_input.h"
+#include "platform/terminal/posix_key_input.h"
 
 #include <cerrno>
 #include <cstdint>

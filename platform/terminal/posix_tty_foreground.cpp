@@ -1,4 +1,4 @@
-#include "platform/terminal/terminal_foreground.h"
+#include "platform/terminal/posix_tty_foreground.h"
 
 #include <cerrno>
 #include <csignal>
@@ -23,10 +23,10 @@ bool sigttou_held_off()
 
 }  // namespace
 
-bool terminal_foreground_wait(int keyboard_fd)
+bool tty_foreground_wait(int keyboard_fd)
 {
     for (;;) {
-        if (terminal_foreground_note(keyboard_fd)) {
+        if (tty_foreground_note(keyboard_fd)) {
             return true;
         }
         if (sigttou_held_off()) {
@@ -43,27 +43,27 @@ bool terminal_foreground_wait(int keyboard_fd)
             return false;
         }
         // Let through while still in the background: nothing stops it.
-        if (through && !terminal_foreground_owns(keyboard_fd)) {
+        if (through && !tty_foreground_owns(keyboard_fd)) {
             return false;
         }
     }
 }
 
-bool terminal_foreground_noted()
+bool tty_foreground_noted()
 {
     return in_foreground != 0;
 }
 
-bool terminal_foreground_note(int fd)
+bool tty_foreground_note(int fd)
 {
-    in_foreground = terminal_foreground_owns(fd);
+    in_foreground = tty_foreground_owns(fd);
     return in_foreground != 0;
 }
 
 // The terminal's settings are this process's to change while its group is
 // the foreground group, and always on a terminal that is not the
 // controlling one, where no job control applies.
-bool terminal_foreground_owns(int fd)
+bool tty_foreground_owns(int fd)
 {
     const pid_t foreground = tcgetpgrp(fd);
     return foreground < 0 || foreground == getpgrp();

@@ -1,4 +1,4 @@
-#include "platform/terminal/terminal_device.h"
+#include "platform/terminal/posix_tty_device.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -10,7 +10,7 @@
 #include <linux/kd.h>
 #endif
 
-void terminal_device_size(int fd, int& columns, int& rows)
+void tty_device_size(int fd, int& columns, int& rows)
 {
     winsize size{};
     if (ioctl(fd, TIOCGWINSZ, &size) == 0) {
@@ -21,7 +21,7 @@ void terminal_device_size(int fd, int& columns, int& rows)
     }
 }
 
-bool terminal_device_is_linux_console(int fd)
+bool tty_device_is_linux_console(int fd)
 {
 #if defined(KDGKBTYPE)
     char type = 0;
@@ -32,13 +32,13 @@ bool terminal_device_is_linux_console(int fd)
 #endif
 }
 
-bool terminal_device_is_dumb()
+bool tty_device_is_dumb()
 {
     const char* term = std::getenv("TERM");
     return term != nullptr && std::strcmp(term, "dumb") == 0;
 }
 
-void terminal_device_sleep_ms(int milliseconds)
+void tty_device_sleep_ms(int milliseconds)
 {
     timespec wake{};
     clock_gettime(CLOCK_MONOTONIC, &wake);

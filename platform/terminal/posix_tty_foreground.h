@@ -6,14 +6,14 @@
 // terminal, and looks again once continued. True at once for a terminal
 // that is not the controlling one. False when nothing would stop it:
 // SIGTTOU ignored or blocked, or an orphaned process group.
-bool terminal_foreground_wait(int keyboard_fd);
+bool tty_foreground_wait(int keyboard_fd);
 // Whether the process group was the foreground group when last seen: by
 // the wait above, or as the process was continued. No system call.
-bool terminal_foreground_noted();
+bool tty_foreground_noted();
 // Looks again whether the process group is fd's foreground group, notes
 // it and says so. Async-signal-safe.
-bool terminal_foreground_note(int fd);
+bool tty_foreground_note(int fd);
 // Whether the process group may write to fd and change its settings now:
 // fd is not a controlling terminal, or the group is its foreground group.
 // Async-signal-safe.
-bool terminal_foreground_owns(int fd);
+bool tty_foreground_owns(int fd);

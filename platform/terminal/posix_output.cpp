@@ -1,4 +1,4 @@
-#include "platform/terminal/output_channel.h"
+#include "platform/terminal/posix_output.h"
 
 #include <algorithm>
 #include <atomic>
@@ -13,8 +13,8 @@
 #include <unistd.h>
 
 #include "platform/screen_text/flush_rule.h"
-#include "platform/terminal/terminal_foreground.h"
-#include "platform/terminal/write_whole.h"
+#include "platform/terminal/posix_tty_foreground.h"
+#include "platform/terminal/posix_write_whole.h"
 
 namespace {
 
@@ -235,7 +235,7 @@ void output_flush()
 void output_flush_from_signal()
 {
     // A job in the background writes nothing on its terminal.
-    if (writing || !terminal_foreground_owns(output_fd)) {
+    if (writing || !tty_foreground_owns(output_fd)) {
         return;
     }
     const int saved_errno = errno;

@@ -1,4 +1,4 @@
-#include "platform/terminal/terminal_mode.h"
+#include "platform/terminal/posix_tty_mode.h"
 
 #include <pty.h>
 #include <termios.h>
@@ -26,8 +26,8 @@ TEST(TerminalModeTest, RawKeysThenTheSettingsAsTheyWere)
     ASSERT_EQ(tcsetattr(device, TCSANOW, &before), 0);
     ASSERT_EQ(tcgetattr(device, &before), 0);
 
-    ASSERT_TRUE(terminal_mode_enter(device));
-    EXPECT_EQ(terminal_mode_erase_byte(), 127);
+    ASSERT_TRUE(tty_mode_enter(device));
+    EXPECT_EQ(tty_mode_erase_byte(), 127);
     termios raw{};
     ASSERT_EQ(tcgetattr(device, &raw), 0);
     EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
@@ -36,7 +36,7 @@ TEST(TerminalModeTest, RawKeysThenTheSettingsAsTheyWere)
     EXPECT_EQ(raw.c_cc[VMIN], 1);
     EXPECT_EQ(raw.c_cc[VTIME], 0);
 
-    terminal_mode_restore();
+    tty_mode_restore();
     termios after{};
     ASSERT_EQ(tcgetattr(device, &after), 0);
     EXPECT_TRUE(same_settings(before, after));
@@ -49,7 +49,7 @@ TEST(TerminalModeTest, NotATerminal)
 {
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
-    EXPECT_FALSE(terminal_mode_enter(ends[0]));
+    EXPECT_FALSE(tty_mode_enter(ends[0]));
     close(ends[0]);
     close(ends[1]);
 }

@@ -3,11 +3,11 @@
 #pragma once
 
 // The terminal's size on the descriptor; 0 x 0 when it tells none.
-void terminal_device_size(int fd, int& columns, int& rows);
+void tty_device_size(int fd, int& columns, int& rows);
 // Only a Linux virtual terminal answers the keyboard-type request.
-bool terminal_device_is_linux_console(int fd);
+bool tty_device_is_linux_console(int fd);
 // TERM=dumb: a terminal that shows escape sequences as garbage (an
 // editor's shell buffer, some consoles).
-bool terminal_device_is_dumb();
+bool tty_device_is_dumb();
 // Sleeps the whole time, whatever signals come meanwhile.
-void terminal_device_sleep_ms(int milliseconds);
+void tty_device_sleep_ms(int milliseconds);

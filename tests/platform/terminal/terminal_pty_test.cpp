@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/esc_time.h"
 #include "tests/support/pty_session.h"
 
 using namespace std::chrono_literals;
@@ -330,9 +331,9 @@ TEST_F(ProbeTest, LoneEscIsAKeyOfItsOwn)
 TEST_F(ProbeTest, SequenceSplitAcrossReadsDecodesTheSame)
 {
     ASSERT_NO_FATAL_FAILURE(start());
-    probe->type("\x1b[D", 15ms);
-    probe->type("\x1b[15~", 15ms);
-    probe->type("\x1bOC", 15ms);
+    probe->type("\x1b[D", well_inside_the_esc_time);
+    probe->type("\x1b[15~", well_inside_the_esc_time);
+    probe->type("\x1bOC", well_inside_the_esc_time);
     std::string echo = echo_so_far();
     std::smatch m;
     ASSERT_TRUE(std::regex_match(echo, m, std::regex("0 75 0 ([0-9]+) 0 77"))) << echo;
@@ -346,7 +347,7 @@ TEST_F(ProbeTest, EscFollowedByKeysAfterAPauseIsALoneEsc)
 {
     ASSERT_NO_FATAL_FAILURE(start());
     probe->send("\x1b");
-    probe->pump_for(100ms);
+    probe->pump_for(well_past_the_esc_time);
     probe->send("[D");
     EXPECT_EQ(echo_so_far(), "27 91 68");
 }

@@ -1,4 +1,4 @@
-#include "platform/terminal/restore_bytes.h"
+#include "platform/terminal/posix_restore_bytes.h"
 
 #include <algorithm>
 #include <csignal>
@@ -6,8 +6,8 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "platform/terminal/terminal_foreground.h"
-#include "platform/terminal/write_whole.h"
+#include "platform/terminal/posix_tty_foreground.h"
+#include "platform/terminal/posix_write_whole.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ void restore_bytes_write(bool from_signal)
 {
     // A shell that took the terminal back when the job stopped has its own
     // screen there now.
-    if (restore_output >= 0 && terminal_foreground_owns(restore_output)) {
+    if (restore_output >= 0 && tty_foreground_owns(restore_output)) {
         write_all(restore_output, restore_bytes, static_cast<std::size_t>(restore_length), from_signal);
     }
 }

@@ -1,4 +1,4 @@
-#include "platform/terminal/signal_guard.h"
+#include "platform/terminal/posix_signal_guard.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,9 +6,9 @@
 #include <iterator>
 #include <unistd.h>
 
-#include "platform/terminal/key_input.h"
-#include "platform/terminal/output_channel.h"
-#include "platform/terminal/terminal_mode.h"
+#include "platform/terminal/posix_key_input.h"
+#include "platform/terminal/posix_output.h"
+#include "platform/terminal/posix_tty_mode.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ const sigset_t& ending_set()
 void give_back(bool flush)
 {
     key_reader_give_back();
-    terminal_mode_give_back_from_signal();
+    tty_mode_give_back_from_signal();
     if (flush) {
         output_flush_from_signal();
     }
@@ -131,16 +131,16 @@ void stop_by(int signal_number)
 void on_stop(int signal_number)
 {
     int saved_errno = errno;
-    terminal_mode_restore();
+    tty_mode_restore();
     stop_by(signal_number);
-    terminal_mode_reapply();
+    tty_mode_reapply();
     resumed = 1;
     errno = saved_errno;
 }
 
 void on_continue(int)
 {
-    terminal_mode_reapply();
+    tty_mode_reapply();
     resumed = 1;
 }
 
