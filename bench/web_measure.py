@@ -101,8 +101,8 @@ def main():
              for name in ("cubrix.wasm", "cubrix.js")}
     program = sum(packed for _, packed in sizes.values())
     widget = gzipped(os.path.join(site, "xterm.js")) + gzipped(os.path.join(site, "xterm.css"))
-    page = sum(gzipped(os.path.join(site, name)) for name in ("index.html", "cubrix_load.js", "cubrix_page_logic.js",
-                                                                 "cubrix_page.js", "cubrix_page.css"))
+    # The page's own scripts are inside index.html.
+    page = sum(gzipped(os.path.join(site, name)) for name in ("index.html", "cubrix_page.css"))
 
     rows = [
         ("page load to the menu prompt, median", "%.1f ms" % statistics.median(loads), "", ""),

@@ -181,6 +181,7 @@ class CannotStartTest(ServedCopyTest):
     # what the smaller reason beneath says among the rest.
     CASES = (
         ("cubrix.wasm", None, FAILED, "404"),
+        ("cubrix.js", None, FAILED, "cubrix.js did not load"),
         ("cubrix.wasm", PROBE_SITE, NEW_BUILD, "sha256-"),
         ("cubrix.js", PROBE_SITE, NEW_BUILD, "which this cubrix.js does not offer"),
     )

@@ -43,7 +43,11 @@ const cubrixProgram = (function () {
   }
 
   const embedded = embeddedProgram();
-  let compiled = null;
+  let checking = null;
+  // What has come so far: the bytes, once their digest is checked, and the
+  // module once compiled.
+  let checkedBytes = null;
+  let module = null;
   // A page that cannot start (no WebAssembly, or the served page opened
   // from disk) fetches nothing; the page says why.
   if (typeof WebAssembly === 'object' && (embedded !== null || window.location.protocol !== 'file:')) {
@@ -55,12 +59,35 @@ const cubrixProgram = (function () {
         }
         return response.arrayBuffer();
       });
-    // Compiled while its digest is checked: a program of another build is
-    // compiled, never run.
-    compiled = bytes.then((program) => Promise.all([WebAssembly.compile(program), checked(program)]))
-      .then(([module]) => module);
+    // Compiled while its digest is checked: a program of another build may
+    // be compiled, never run.
+    checking = bytes.then(checked).then((program) => {
+      checkedBytes = program;
+    });
+    bytes.then((program) => WebAssembly.compile(program)).then((result) => {
+      module = module || result;
+    }, () => {});
     // Its failure is said by the run that asks for it.
-    compiled.catch(() => {});
+    checking.catch(() => {});
   }
-  return { embedded: embedded !== null, compiled: compiled };
+  return {
+    embedded: embedded !== null,
+    // Resolved once the bytes have come and passed their check.
+    checked: checking,
+    // The module at once, where its bytes have come and passed their
+    // check: compiled here if the compile begun in the head has not
+    // answered yet (WebKit answers it only once the page has loaded, and
+    // a compile of this small program takes a millisecond or less). Null
+    // while the bytes or their check are still to come; throws where they
+    // do not compile.
+    now() {
+      if (checkedBytes === null) {
+        return null;
+      }
+      if (module === null) {
+        module = new WebAssembly.Module(checkedBytes);
+      }
+      return module;
+    },
+  };
 })();

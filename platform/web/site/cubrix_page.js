@@ -207,7 +207,7 @@
     if (missing.length > 0) {
       throw otherBuild('cubrix.wasm calls ' + missing.join(', ') + ', which this cubrix.js does not offer');
     }
-    return WebAssembly.instantiate(module, imports);
+    return new WebAssembly.Instance(module, imports);
   }
   // The first run's first prompt, the page's first work done.
   let promptedOnce = null;
@@ -524,12 +524,28 @@
       showCannotRun(error);
       console.error(error);
     }
-    createCubrix({
+    // The glue comes after this script, so that the widget is made while
+    // it loads: the program starts once it is there.
+    const start = () => createCubrix({
       cubrixPage: page,
+      // At once where the program is ready, so that its main runs from
+      // this script, with no promise to wait for; else once it is.
       instantiateWasm: (imports, receive) => {
-        cubrixProgram.compiled
-          .then((module) => instantiate(module, imports))
-          .then((instance) => receive(instance), cannotRun);
+        let instance = null;
+        try {
+          const module = cubrixProgram.now();
+          instance = module !== null ? instantiate(module, imports) : null;
+        } catch (error) {
+          cannotRun(error);
+          return {};
+        }
+        if (instance !== null) {
+          receive(instance);
+        } else {
+          cubrixProgram.checked
+            .then(() => receive(instantiate(cubrixProgram.now(), imports)))
+            .catch(cannotRun);
+        }
         return {};
       },
       print: (text) => console.log(text),
@@ -539,6 +555,20 @@
     return {
       term: term,
       send: send,
+      // The program, once its widget is fitted and has the focus.
+      start() {
+        if (typeof createCubrix === 'function') {
+          start();
+          return;
+        }
+        document.addEventListener('DOMContentLoaded', () => {
+          if (typeof createCubrix === 'function') {
+            start();
+          } else {
+            cannotRun(new Error('cubrix.js did not load'));
+          }
+        });
+      },
       stop() {
         ended = true;
         clearTimeout(sliceTimer);
@@ -566,6 +596,7 @@
     current.term.onCursorMove(followCursor);
     fitScreen(expected);
     current.term.focus();
+    current.start();
   }
 
   runAgainButton.addEventListener('click', startRun);

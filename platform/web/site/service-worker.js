@@ -34,12 +34,17 @@ self.addEventListener('activate', (event) => {
 // The kept copy first, so that a slow or missing network costs nothing; the
 // browser looks for a new worker at every load, and a new build comes with
 // one.
+// The cache is opened once for the worker's life, not at every request.
+let kept = null;
 self.addEventListener('fetch', (event) => {
   if (event.request.method !== 'GET') {
     return;
   }
+  if (kept === null) {
+    kept = caches.open(cacheName);
+  }
   event.respondWith(
-    caches.open(cacheName)
+    kept
       .then((cache) => cache.match(event.request, { ignoreSearch: true }))
-      .then((kept) => kept || fetch(event.request)));
+      .then((response) => response || fetch(event.request)));
 });
