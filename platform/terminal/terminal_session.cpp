@@ -89,7 +89,8 @@ void open_output()
     if (keyboard_is_terminal && screen_is_terminal) {
         output_before_write(await_foreground);
     }
-    flushing = flush_rule_make(keyboard_is_terminal, screen_is_terminal, true);
+    // The key reader tells both a terminal's and a script's blocks.
+    flushing = flush_rule_make(keyboard_is_terminal, screen_is_terminal, true, true);
     if (flushing.deferred) {
         key_reader_before_block(flush_before_block);
     }
