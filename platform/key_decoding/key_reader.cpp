@@ -202,6 +202,13 @@ bool seen_byte_gives_key(int available, int next)
     return !key_decoder_after_carriage_return(input.decoder) || next != '\n' || available > 1;
 }
 
+// The source sees that the input ends after the count bytes waiting: a
+// CR LF's LF there is the last byte, as at the end of a file.
+bool ends_after(int count)
+{
+    return input.source.ends_after != nullptr && input.source.ends_after(count);
+}
+
 // Without blocking: whether a key will surely come from what is waiting.
 int step_without_blocking(bool holding)
 {
@@ -221,7 +228,11 @@ int step_without_blocking(bool holding)
     const bool after_cr = key_decoder_after_carriage_return(input.decoder);
     const int next = after_cr ? peek_next() : -1;
     if (next >= 0) {
-        return seen_byte_gives_key(available, next) ? 1 : 0;
+        if (seen_byte_gives_key(available, next)) {
+            return 1;
+        }
+        // An LF that ends the input joins its Enter now.
+        return ends_after(available) ? read_next : 0;
     }
     if (available > 0 && !after_cr && !key_decoder_late_report_due(input.decoder)) {
         return 1;
@@ -292,7 +303,8 @@ int byte_after_carriage_return()
         return 0;
     }
     const int next = peek_next();
-    if (next < 0 || seen_byte_gives_key(count, next)) {
+    // An LF that ends the input is the key, left unread, as a file's is.
+    if (next < 0 || seen_byte_gives_key(count, next) || ends_after(count)) {
         return 1;
     }
     const int got = read_more();
@@ -426,10 +438,21 @@ void key_reader_expect_late_report()
 
 void key_reader_give_back()
 {
+    if (input.source.take != nullptr) {
+        input.source.take(input.taken_end.load());
+        return;
+    }
     if (!input.source.regular_file || input.given_back.exchange(true)) {
         return;
     }
     // The LF of a CR LF joins its Enter only once the next key is read, as
     // from a pipe, so both leave the same bytes for the next reader.
     input.source.set_offset(input.taken_end.load());
+}
+
+void key_reader_take_keys()
+{
+    if (input.source.take != nullptr) {
+        input.source.take(input.taken_end.load());
+    }
 }

@@ -95,10 +95,10 @@ def normalised(result, crlf):
 
 
 def documented_difference(source, posix, windows):
-    """A pipe that holds only the LF of the close's CR LF: a POSIX pipe
-    cannot be looked into, so that LF is the close's key and stays; the
-    Windows console looks, reads past it and finds the end (README, "Piped
-    scripts")."""
+    """A closed pipe that holds only the LF of the close's CR LF: the POSIX
+    build sees the writer gone, so that LF is the close's key and stays, as
+    in a file; the Windows console cannot tell the pipe from one still open,
+    reads past the LF and finds the end (README, "Piped scripts")."""
     return (source == "pipe" and posix[0] == windows[0] == "0" and posix[1] == windows[1]
             and posix[2] == b"\n" and windows[2] == b"")
 
