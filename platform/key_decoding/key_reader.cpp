@@ -124,8 +124,9 @@ int peek_next()
     return input.source.peek != nullptr ? input.source.peek() : -1;
 }
 
-// Reads more bytes into raw: a block from a regular file, else one byte,
-// so that nothing past the key being decoded leaves the terminal or pipe.
+// Reads more bytes into raw: a block from a regular file or a peeked pipe,
+// else one byte, so that nothing past the key being decoded leaves the
+// terminal or pipe.
 // 1 when bytes came, 0 at end of input, key_reader_interrupted on a signal.
 int read_more()
 {
@@ -134,7 +135,9 @@ int read_more()
     if (room == 0) {
         return 1;
     }
-    const std::size_t want = input.source.regular_file ? room : 1;
+    // A source whose reads only copy gives a block too: what is read past
+    // the keys taken stays in its input all the same.
+    const std::size_t want = input.source.regular_file || input.source.take != nullptr ? room : 1;
     // Only a read that would block lets the output waiting for it out; a
     // script's next key is mostly in the pipe already.
     if (!input.source.regular_file && input.before_block != nullptr && input.known_waiting == 0) {
@@ -289,7 +292,15 @@ int fill(bool block)
 int byte_after_carriage_return()
 {
     if (input.raw_head < input.raw_tail) {
-        return 1;
+        // A peeked pipe's block may end in the LF alone, which is the
+        // Enter's unless the input ends there, as a file's does.
+        const bool lone_lf = input.source.take != nullptr && input.raw[input.raw_head] == '\n' &&
+                             input.raw_tail - input.raw_head == 1 && bytes_available() == 0 && !ends_after(0);
+        if (!lone_lf) {
+            return 1;
+        }
+        feed(input.raw[input.raw_head++]);
+        return decode_next;
     }
     if (input.at_end) {
         return 0;

@@ -18,6 +18,9 @@ namespace {
 // from a handler.
 int input_fd = 0;
 off_t file_start = 0;
+// Opened peeked at: the key reader asks for blocks, which the descriptor
+// itself, once no longer peeked at, gives a byte at a time.
+bool opened_peeked = false;
 
 int input_available()
 {
@@ -77,7 +80,7 @@ int input_read(unsigned char* bytes, int count)
     }
     // With every byte copied given, the next is waited for and taken as a
     // read a byte at a time takes it.
-    const int n = read_input(bytes, peeked == peeked_nothing_yet ? 1 : count);
+    const int n = read_input(bytes, peeked == peeked_nothing_yet || opened_peeked ? 1 : count);
     if (peeked == peeked_nothing_yet && n > 0) {
         peeked_input_taken_by_read(n);
     }
@@ -122,6 +125,7 @@ void key_input_open(int fd, KeySource source, int erase_byte)
     }
     // A pipe or a socket is read from a copy where it can be peeked at.
     const bool peeked = source == KeySource::script && !regular_file && peeked_input_open(fd);
+    opened_peeked = peeked;
     key_reader_open({input_available, peeked ? peeked_input_peek : nullptr, input_wait, input_read, input_set_offset,
                      now_ms, regular_file, peeked ? peeked_input_take : nullptr,
                      peeked ? peeked_input_ends_after : nullptr},

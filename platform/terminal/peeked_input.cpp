@@ -25,9 +25,9 @@ enum class Peeking : unsigned char { none, pipe, socket };
 constexpr std::size_t copy_capacity = std::size_t{64} * 1024;
 
 // The input's offsets count from the open. Everything belongs to the
-// program's thread but input_fd, peeking and taken, which a signal handler
-// reads: input_fd is set before the handlers are installed, the others are
-// atomics.
+// program's thread but input_fd, peeking, window_start and taken, which a
+// signal handler reads: input_fd is set before the handlers are installed,
+// the others are atomics.
 struct PeekedInput {
     int input_fd = -1;
     std::atomic<Peeking> peeking{Peeking::none};
@@ -37,7 +37,7 @@ struct PeekedInput {
     // The input's bytes from window_start to seen, copied; those before
     // given have been handed to the reader.
     unsigned char copy[copy_capacity] = {};
-    std::int64_t window_start = 0;
+    std::atomic<std::int64_t> window_start{0};
     std::int64_t seen = 0;
     std::int64_t given = 0;
     // Taken from the input itself.
@@ -48,15 +48,30 @@ PeekedInput input;
 
 static_assert(std::atomic<std::int64_t>::is_always_lock_free && std::atomic<Peeking>::is_always_lock_free);
 
+// Where the input's bytes from `at` on are read to be dropped: over their
+// own copy, which they match, in one read; or, should the copy not hold
+// them where it stands (a handler come in the middle of moving it, which
+// the process does not outlive), a small buffer of its own.
+unsigned char* drop_place(std::int64_t at, std::size_t& count)
+{
+    static unsigned char dropped[4096];
+    const std::int64_t start = input.window_start.load();
+    if (at >= start && at - start + static_cast<std::int64_t>(count) <= static_cast<std::int64_t>(copy_capacity)) {
+        return input.copy + (at - start);
+    }
+    count = std::min(count, sizeof dropped);
+    return dropped;
+}
+
 // Reads and drops the input's bytes up to end, all copied before and so
 // there: no read blocks. Async-signal-safe.
 void drop_to(std::int64_t end)
 {
-    static unsigned char dropped[4096];
     std::int64_t at = input.taken.load();
     while (at < end) {
-        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(end - at, sizeof dropped));
-        const ssize_t n = read(input.input_fd, dropped, want);
+        auto count = static_cast<std::size_t>(end - at);
+        unsigned char* place = drop_place(at, count);
+        const ssize_t n = read(input.input_fd, place, count);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -150,8 +165,8 @@ int copy_more()
     const std::int64_t taken = input.taken.load();
     const std::int64_t held = input.seen - taken;
     if (input.window_start < taken) {
-        std::memmove(input.copy, input.copy + (taken - input.window_start), static_cast<std::size_t>(held));
-        input.window_start = taken;
+        std::memmove(input.copy, input.copy + (taken - input.window_start.load()), static_cast<std::size_t>(held));
+        input.window_start.store(taken);
     }
     if (held == static_cast<std::int64_t>(copy_capacity)) {
         return 0;
@@ -178,7 +193,8 @@ bool peeked_input_open(int fd)
 {
     input.input_fd = fd;
     input.peeking = Peeking::none;
-    input.window_start = input.seen = input.given = 0;
+    input.seen = input.given = 0;
+    input.window_start.store(0);
     input.taken.store(0);
 #if !defined(__linux__)
     return false;
@@ -271,7 +287,8 @@ int peeked_input_read(unsigned char* bytes, int count)
 void peeked_input_taken_by_read(int count)
 {
     // Nothing copied is held: the window starts after these bytes.
-    input.seen = input.given = input.window_start = input.given + count;
+    input.seen = input.given = input.given + count;
+    input.window_start.store(input.given);
     input.taken.store(input.given);
 }
 
