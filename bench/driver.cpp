@@ -71,6 +71,7 @@ int main(int argc, char** argv)
         {"enter", "Enter to the next prompt", measure_enter},
         {"escape", "lone Esc", measure_escape},
         {"idle", "idle", measure_idle},
+        {"paste", "paste", measure_paste},
         {"piped", "piped runs", measure_all_piped},
         {"line", "line editor", measure_line_editor},
     };

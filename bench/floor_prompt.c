@@ -1,7 +1,7 @@
 /* The least a terminal program can do for the interactive figures: one
  * write of the title and the menu prompt, then raw keys echoed at once, an
  * Enter answered with the next prompt, the erase key with the erasing
- * sequence. */
+ * sequence; x, the close's key, ends it. */
 #include <termios.h>
 #include <unistd.h>
 
@@ -35,6 +35,9 @@ int main(void)
         }
         if (done < 0) {
             return 1;
+        }
+        if (key == 'x') {
+            return 0;
         }
     }
     return 0;

@@ -20,6 +20,7 @@ void measure_echo(const Programs& p);
 void measure_enter(const Programs& p);
 void measure_escape(const Programs& p);
 void measure_idle(const Programs& p);
+void measure_paste(const Programs& p);
 
 // Through pipes and files.
 void measure_all_piped(const Programs& p);

@@ -122,6 +122,13 @@ void measure_all_piped(const Programs& p)
         PipedFigures file = measure_piped(p, large, Input::file, sink, large_reps, rss);
         add_ratio("from a file " + std::to_string(large) + ", per line" + to, "us", file.cubrix_line * 1e6,
                   file.floor_line * 1e6, 2.0);
+        // A calculation is a whole cycle of cubrix's dialogue against one
+        // result line of bc's, bc reading its sums from a pipe.
+        const double per_calculation = 1e6 / static_cast<double>(large);
+        add_ratio("piped " + std::to_string(large) + ", per calculation" + to + ", vs bc", "us",
+                  l.cubrix_total * per_calculation, l.bc_line * 1e6, 2.0);
+        add_ratio("from a file " + std::to_string(large) + ", per calculation" + to + ", vs bc", "us",
+                  file.cubrix_total * per_calculation, l.bc_line * 1e6, 2.0);
     }
     add_row({"peak memory of a whole piped run (" + std::to_string(small) + ")", "MiB", rss_whole, std::nullopt,
              "<= 2 MiB", rss_whole <= 2.0});

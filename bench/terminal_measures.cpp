@@ -1,8 +1,12 @@
 // The figures a person at a terminal sees: start-up, key echo, Enter, a
 // lone Esc, and a program waiting idle for a key.
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
+
+#include <poll.h>
+#include <unistd.h>
 
 #include "bench/fail.h"
 #include "bench/measures.h"
@@ -106,6 +110,75 @@ void measure_enter(const Programs& p)
         end_child(c);
     }
     add_ratio("Enter to the next prompt", "us", median(times[0]) * 1e6, median(times[1]) * 1e6, 2.0);
+}
+
+namespace {
+
+// The seconds from the first byte of the paste written to the program's
+// end (its side of the terminal closed), all its output read meanwhile.
+double paste_until_exit(const std::string& program, const std::string& paste)
+{
+    TerminalChild c = spawn_terminal_child(program);
+    if (!wait_for(c, menu_prompt, 0)) {
+        fail("no menu prompt before the paste");
+    }
+    sleep_ms(20);
+    const double start = now_s();
+    std::size_t written = 0;
+    char buffer[65536];
+    for (;;) {
+        const bool more = written < paste.size();
+        pollfd p{c.controller, static_cast<short>(POLLIN | (more ? POLLOUT : 0)), 0};
+        const int ready = poll(&p, 1, 10000);
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready <= 0) {
+            fail("the paste stalled");
+        }
+        if ((p.revents & POLLOUT) != 0) {
+            const ssize_t n =
+                write(c.controller, paste.data() + written, std::min<std::size_t>(paste.size() - written, 4096));
+            if (n > 0) {
+                written += static_cast<std::size_t>(n);
+            }
+        }
+        if ((p.revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+            const ssize_t n = read(c.controller, buffer, sizeof buffer);
+            if (n <= 0 && !(n < 0 && (errno == EAGAIN || errno == EINTR))) {
+                break;
+            }
+        }
+    }
+    const double seconds = now_s() - start;
+    if (written != paste.size()) {
+        fail("the program ended before the whole paste was written");
+    }
+    end_child(c);
+    return seconds;
+}
+
+}  // namespace
+
+// 8: a megabyte pasted at the menu prompt (calculator cycles, then the
+// close and its key), until the program has ended; the floor echoes the
+// same bytes one write a key and ends at the last.
+void measure_paste(const Programs& p)
+{
+    const long cycles = p.quick ? 16384 : 131072;
+    std::string paste;
+    for (long i = 0; i < cycles; ++i) {
+        paste += "2\r7\r3\r6\r";
+    }
+    paste += "4\rx";
+    int pairs = p.quick ? 1 : 3;
+    std::vector<double> times[2];
+    for (int i = 0; i < pairs * 2; ++i) {
+        int side = i % 2;
+        times[side].push_back(paste_until_exit(side == 0 ? p.cubrix : p.floor_prompt, paste));
+    }
+    add_ratio("paste of " + std::to_string(paste.size() / 1024) + " KiB to the exit", "ms", median(times[0]) * 1e3,
+              median(times[1]) * 1e3, 0.8);
 }
 
 // 4: a lone Esc at the menu prompt until the cancelled line's line end.

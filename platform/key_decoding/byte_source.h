@@ -36,4 +36,13 @@ struct ByteSource {
     std::int64_t (*now_ms)();
     // A regular file: read in blocks, never blocks, given back by offset.
     bool regular_file;
+    // A source whose reads only copy, leaving the bytes in the input (a
+    // pipe peeked at): takes the input's bytes up to this many past where
+    // it stood at the open, all given by reads before. Async-signal-safe.
+    // Null where a read takes what it gives.
+    void (*take)(std::int64_t end);
+    // The input ends after the count bytes waiting (a pipe whose writer has
+    // gone), as far as the source can tell without taking them. May be
+    // null: it cannot tell.
+    bool (*ends_after)(int count);
 };

@@ -124,8 +124,9 @@ int peek_next()
     return input.source.peek != nullptr ? input.source.peek() : -1;
 }
 
-// Reads more bytes into raw: a block from a regular file, else one byte,
-// so that nothing past the key being decoded leaves the terminal or pipe.
+// Reads more bytes into raw: a block from a regular file or a peeked pipe,
+// else one byte, so that nothing past the key being decoded leaves the
+// terminal or pipe.
 // 1 when bytes came, 0 at end of input, key_reader_interrupted on a signal.
 int read_more()
 {
@@ -134,7 +135,9 @@ int read_more()
     if (room == 0) {
         return 1;
     }
-    const std::size_t want = input.source.regular_file ? room : 1;
+    // A source whose reads only copy gives a block too: what is read past
+    // the keys taken stays in its input all the same.
+    const std::size_t want = input.source.regular_file || input.source.take != nullptr ? room : 1;
     // Only a read that would block lets the output waiting for it out; a
     // script's next key is mostly in the pipe already.
     if (!input.source.regular_file && input.before_block != nullptr && input.known_waiting == 0) {
@@ -202,6 +205,13 @@ bool seen_byte_gives_key(int available, int next)
     return !key_decoder_after_carriage_return(input.decoder) || next != '\n' || available > 1;
 }
 
+// The source sees that the input ends after the count bytes waiting: a
+// CR LF's LF there is the last byte, as at the end of a file.
+bool ends_after(int count)
+{
+    return input.source.ends_after != nullptr && input.source.ends_after(count);
+}
+
 // Without blocking: whether a key will surely come from what is waiting.
 int step_without_blocking(bool holding)
 {
@@ -221,7 +231,11 @@ int step_without_blocking(bool holding)
     const bool after_cr = key_decoder_after_carriage_return(input.decoder);
     const int next = after_cr ? peek_next() : -1;
     if (next >= 0) {
-        return seen_byte_gives_key(available, next) ? 1 : 0;
+        if (seen_byte_gives_key(available, next)) {
+            return 1;
+        }
+        // An LF that ends the input joins its Enter now.
+        return ends_after(available) ? read_next : 0;
     }
     if (available > 0 && !after_cr && !key_decoder_late_report_due(input.decoder)) {
         return 1;
@@ -278,7 +292,15 @@ int fill(bool block)
 int byte_after_carriage_return()
 {
     if (input.raw_head < input.raw_tail) {
-        return 1;
+        // A peeked pipe's block may end in the LF alone, which is the
+        // Enter's unless the input ends there, as a file's does.
+        const bool lone_lf = input.source.take != nullptr && input.raw[input.raw_head] == '\n' &&
+                             input.raw_tail - input.raw_head == 1 && bytes_available() == 0 && !ends_after(0);
+        if (!lone_lf) {
+            return 1;
+        }
+        feed(input.raw[input.raw_head++]);
+        return decode_next;
     }
     if (input.at_end) {
         return 0;
@@ -292,7 +314,8 @@ int byte_after_carriage_return()
         return 0;
     }
     const int next = peek_next();
-    if (next < 0 || seen_byte_gives_key(count, next)) {
+    // An LF that ends the input is the key, left unread, as a file's is.
+    if (next < 0 || seen_byte_gives_key(count, next) || ends_after(count)) {
         return 1;
     }
     const int got = read_more();
@@ -426,10 +449,21 @@ void key_reader_expect_late_report()
 
 void key_reader_give_back()
 {
+    if (input.source.take != nullptr) {
+        input.source.take(input.taken_end.load());
+        return;
+    }
     if (!input.source.regular_file || input.given_back.exchange(true)) {
         return;
     }
     // The LF of a CR LF joins its Enter only once the next key is read, as
     // from a pipe, so both leave the same bytes for the next reader.
     input.source.set_offset(input.taken_end.load());
+}
+
+void key_reader_take_keys()
+{
+    if (input.source.take != nullptr) {
+        input.source.take(input.taken_end.load());
+    }
 }

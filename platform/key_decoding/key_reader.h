@@ -55,7 +55,11 @@ bool key_reader_pick(int timeout_ms, BytesFound (*find)(const unsigned char* byt
 // A cursor report may still come, late: it is then dropped whole.
 void key_reader_expect_late_report();
 
-// Sets a regular file's offset back to just after the last key taken.
-// Async-signal-safe: it reads only what key_reader_open settled and the
-// last key's end; once only.
+// Sets a regular file's offset back to just after the last key taken, or
+// takes a peeked pipe's bytes up to there. Async-signal-safe: it reads only
+// what key_reader_open settled and the last key's end; once only.
 void key_reader_give_back();
+// Takes a peeked pipe's bytes up to the end of the last key taken, so that
+// what the input still holds matches what the program has answered; for
+// any other source it does nothing.
+void key_reader_take_keys();

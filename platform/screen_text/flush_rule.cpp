@@ -1,8 +1,11 @@
 #include "platform/screen_text/flush_rule.h"
 
-FlushRule flush_rule_make(bool keyboard_is_person, bool screen_is_person, bool rows_wait)
+FlushRule flush_rule_make(bool keyboard_is_person, bool screen_is_person, bool rows_wait, bool keyboard_tells_block)
 {
-    return {!screen_is_person && !keyboard_is_person, rows_wait, false};
+    // A person typing sees the echo once no key waits behind it; one who
+    // only watches a script sees each line as it comes.
+    const bool deferred = keyboard_tells_block && (keyboard_is_person || !screen_is_person);
+    return {deferred, rows_wait, false};
 }
 
 bool flush_rule_asked(FlushRule& rule)

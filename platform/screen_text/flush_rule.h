@@ -4,9 +4,12 @@
 // watches each line: the output waits until the program would block for a
 // key, sleeps or ends (or flush_rule_block_bytes have gathered), and then
 // leaves in one write, so a reader at the other end still has everything
-// before it is waited on. For a person at the keyboard or the screen each
-// line, and each flush asked for, goes at once. The console does the
-// writing.
+// before it is waited on. With a person typing at a keyboard that tells
+// when its read would block, the output waits the same way while more keys
+// are already waiting (a paste), and goes just before the block: a single
+// key typed has none behind it and is echoed at once. With a script for
+// keys and a person at the screen each line, and each flush asked for, goes
+// at once. The console does the writing.
 #pragma once
 
 #include <cstddef>
@@ -15,7 +18,7 @@
 inline constexpr std::size_t flush_rule_block_bytes = std::size_t{64} * 1024;
 
 struct FlushRule {
-    bool deferred = false;  // no person at either end
+    bool deferred = false;  // the output waits for the program to block
     // Ended rows wait with the rest. Where nothing writes them out at a
     // sudden end (the Windows console has no signal handler that does), they
     // go as they end, and only the row being typed waits.
@@ -23,7 +26,9 @@ struct FlushRule {
     bool due = false;  // output is waiting for the program to block
 };
 
-FlushRule flush_rule_make(bool keyboard_is_person, bool screen_is_person, bool rows_wait);
+// keyboard_tells_block: the console is told just before a read of keys
+// would block (a script's reader, and the POSIX terminal's).
+FlushRule flush_rule_make(bool keyboard_is_person, bool screen_is_person, bool rows_wait, bool keyboard_tells_block);
 
 // The program asks for a flush: true when it goes out now.
 bool flush_rule_asked(FlushRule& rule);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/terminal/cursor_report.h"
+#include "platform/terminal/posix_peeked_input.h"
 
 namespace {
 
@@ -17,15 +18,25 @@ namespace {
 // from a handler.
 int input_fd = 0;
 off_t file_start = 0;
+// Opened peeked at: the key reader asks for blocks, which the descriptor
+// itself, once no longer peeked at, gives a byte at a time.
+bool opened_peeked = false;
 
 int input_available()
 {
+    const int peeked = peeked_input_available();
+    if (peeked != peeked_unused) {
+        return peeked;
+    }
     int count = 0;
     return ioctl(input_fd, FIONREAD, &count) == 0 ? count : -1;
 }
 
 SourceWait input_wait(int timeout_ms)
 {
+    if (peeked_input_ready() == 1) {
+        return SourceWait::ready;
+    }
     pollfd p{input_fd, POLLIN, 0};
     const int n = poll(&p, 1, timeout_ms);
     if (n < 0 && errno == EINTR) {
@@ -35,7 +46,7 @@ SourceWait input_wait(int timeout_ms)
     return n != 0 ? SourceWait::ready : SourceWait::timed_out;
 }
 
-int input_read(unsigned char* bytes, int count)
+int read_input(unsigned char* bytes, int count)
 {
     for (;;) {
         const ssize_t n = read(input_fd, bytes, static_cast<std::size_t>(count));
@@ -59,6 +70,21 @@ int input_read(unsigned char* bytes, int count)
         // come any more.
         return 0;
     }
+}
+
+int input_read(unsigned char* bytes, int count)
+{
+    const int peeked = peeked_input_read(bytes, count);
+    if (peeked != peeked_unused && peeked != peeked_nothing_yet) {
+        return peeked;
+    }
+    // With every byte copied given, the next is waited for and taken as a
+    // read a byte at a time takes it.
+    const int n = read_input(bytes, peeked == peeked_nothing_yet || opened_peeked ? 1 : count);
+    if (peeked == peeked_nothing_yet && n > 0) {
+        peeked_input_taken_by_read(n);
+    }
+    return n;
 }
 
 // From the file's start, so that a signal between a read and its count
@@ -97,12 +123,18 @@ void key_input_open(int fd, KeySource source, int erase_byte)
         file_start = lseek(fd, 0, SEEK_CUR);
         regular_file = file_start >= 0;
     }
-    key_reader_open({input_available, nullptr, input_wait, input_read, input_set_offset, now_ms, regular_file}, source,
-                    erase_byte);
+    // A pipe or a socket is read from a copy where it can be peeked at.
+    const bool peeked = source == KeySource::script && !regular_file && peeked_input_open(fd);
+    opened_peeked = peeked;
+    key_reader_open({input_available, peeked ? peeked_input_peek : nullptr, input_wait, input_read, input_set_offset,
+                     now_ms, regular_file, peeked ? peeked_input_take : nullptr,
+                     peeked ? peeked_input_ends_after : nullptr},
+                    source, erase_byte);
 }
 
 bool key_input_take_cursor_report(int timeout_ms, int& row, int& column)
 {
+    peeked_input_stop();
     CursorReport report{};
     if (!key_reader_pick(timeout_ms, find_report, &report)) {
         // The answer may still come, and is then dropped whole instead of

@@ -23,7 +23,7 @@ constexpr std::size_t flush_threshold = flush_rule_block_bytes;
 
 // What the output is decides the pieces it is written in, and how a signal
 // handler writes to it without waiting.
-enum class Sink : unsigned char { regular_file, socket, pipe, device };
+enum class Sink : unsigned char { regular_file, socket, pipe, device, other_device };
 
 // What one write takes without blocking once poll has said the output can
 // be written: a pipe PIPE_BUF bytes; a terminal a little less than its room,
@@ -65,7 +65,11 @@ Sink sink_of(int fd)
     if (S_ISSOCK(info.st_mode)) {
         return Sink::socket;
     }
-    return S_ISFIFO(info.st_mode) ? Sink::pipe : Sink::device;
+    if (S_ISFIFO(info.st_mode)) {
+        return Sink::pipe;
+    }
+    // A device that is not a terminal (/dev/null) has no room to respect.
+    return S_ISCHR(info.st_mode) && isatty(fd) == 0 ? Sink::other_device : Sink::device;
 }
 
 void make_room(std::size_t needed)
@@ -90,7 +94,7 @@ void make_room(std::size_t needed)
 // everything.
 std::size_t piece_length(const char* bytes, std::size_t count)
 {
-    if (sink == Sink::regular_file || sink == Sink::socket) {
+    if (sink == Sink::regular_file || sink == Sink::socket || sink == Sink::other_device) {
         return count;
     }
     const std::size_t chunk = std::min(count, sink == Sink::pipe ? pipe_chunk : device_chunk);

@@ -88,8 +88,13 @@ void open_output()
     output_open(screen_fd, output_lost);
     if (keyboard_is_terminal && screen_is_terminal) {
         output_before_write(await_foreground);
+    } else if (!keyboard_is_terminal) {
+        // A script's keys leave a peeked pipe as their answers go out, so
+        // that even a SIGKILL leaves the pipe and the output matching.
+        output_before_write(key_reader_take_keys);
     }
-    flushing = flush_rule_make(keyboard_is_terminal, screen_is_terminal, true);
+    // The key reader tells both a terminal's and a script's blocks.
+    flushing = flush_rule_make(keyboard_is_terminal, screen_is_terminal, true, true);
     if (flushing.deferred) {
         key_reader_before_block(flush_before_block);
     }

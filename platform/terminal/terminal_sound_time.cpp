@@ -47,7 +47,8 @@ void console_wait(int milliseconds)
         restore_tones_added = true;
         restore_bytes_add(screen_fd, speaker_restore_bytes(sound.style));
     }
-    if (screen_is_terminal) {
+    // Whoever watches sees everything before the pause.
+    if (screen_is_terminal || keyboard_is_terminal) {
         flush_output();
     }
     if (sleep) {

@@ -219,9 +219,9 @@ void script_input_open()
         const LARGE_INTEGER none{};
         source.is_file = SetFilePointerEx(input_handle, none, &source.file_start, FILE_CURRENT) != 0;
     }
-    key_reader_open(
-        {script_available, script_peek, script_wait, script_read, script_set_offset, script_now_ms, source.is_file},
-        KeySource::script, -1);
+    key_reader_open({script_available, script_peek, script_wait, script_read, script_set_offset, script_now_ms,
+                     source.is_file, nullptr, nullptr},
+                    KeySource::script, -1);
 }
 
 }  // namespace windows_console

@@ -173,7 +173,8 @@ void console_start()
         transcript.crlf_transcript = true;
     }
     modes_changed = input_is_console || output_is_console;
-    flushing = flush_rule_make(input_is_console, output_is_console, false);
+    // Only a script's reader tells when it would block.
+    flushing = flush_rule_make(input_is_console, output_is_console, false, !input_is_console);
     // Only a read that would block lets the transcript waiting for it out,
     // the row being typed too: a script's next key is mostly in the pipe
     // already, and a pipe at its end has nobody to show a half row to.

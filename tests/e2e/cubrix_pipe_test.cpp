@@ -2,14 +2,17 @@
 // and its transcript written to a file.
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <ostream>
 #include <regex>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -509,3 +512,150 @@ TEST(ScriptRestTest, SigtermInTheErrorPointersPauseLeavesTheRestOfAFile)
 }
 
 }  // namespace
+
+// --- A script from a pipe, a named pipe or a stream socket --------------------
+
+namespace {
+
+enum class Feed : unsigned char { pipe, named_pipe, socket };
+
+// The two ends of the input, the writer's for the test and the reader's
+// for cubrix, which the test reads on from after the run.
+struct FeedEnds {
+    int read = -1;
+    int write = -1;
+    std::string fifo_dir;
+};
+
+bool open_feed(Feed kind, FeedEnds& ends)
+{
+    if (kind == Feed::pipe) {
+        Pipe p;
+        if (!open_pipe(p)) {
+            return false;
+        }
+        ends.read = p.read;
+        ends.write = p.write;
+        return true;
+    }
+    if (kind == Feed::socket) {
+        int pair[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+            return false;
+        }
+        ends.read = pair[0];
+        ends.write = pair[1];
+        return true;
+    }
+    std::string dir = (std::filesystem::temp_directory_path() / "cubrix-fifo-XXXXXX").string();
+    if (mkdtemp(dir.data()) == nullptr) {
+        return false;
+    }
+    ends.fifo_dir = dir;
+    const std::string path = dir + "/keys";
+    if (mkfifo(path.c_str(), 0600) != 0) {
+        return false;
+    }
+    ends.read = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ends.write = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    return ends.read >= 0 && ends.write >= 0 && fcntl(ends.read, F_SETFL, O_RDONLY) == 0;
+}
+
+void close_feed(FeedEnds& ends)
+{
+    close_fd(ends.read);
+    close_fd(ends.write);
+    if (!ends.fifo_dir.empty()) {
+        std::filesystem::remove_all(ends.fifo_dir);
+    }
+}
+
+// The writer's end is done: a socket's is shut for writing.
+void end_feed(Feed kind, FeedEnds& ends)
+{
+    if (kind == Feed::socket) {
+        shutdown(ends.write, SHUT_WR);
+    }
+    close_fd(ends.write);
+}
+
+std::string feed_name(Feed kind)
+{
+    return kind == Feed::pipe ? "Pipe" : kind == Feed::named_pipe ? "NamedPipe" : "Socket";
+}
+
+class FeedTest : public ::testing::TestWithParam<Feed> {
+protected:
+    FeedEnds feed;
+    Pipe output;
+    pid_t child = -1;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(open_feed(GetParam(), feed)) << "making the " << feed_name(GetParam());
+        ASSERT_TRUE(open_pipe(output)) << "making the output pipe";
+        ChildSetup setup{{CUBRIX_PATH}, environment_with({"LC_ALL=C"})};
+        setup.input = feed.read;
+        setup.output = output.write;
+        child = spawn_child(setup);
+        close_fd(output.write);
+        ASSERT_GT(child, 0);
+    }
+    void TearDown() override
+    {
+        if (child > 0 && !wait_child(child, 0s)) {
+            kill_child(child);
+        }
+        close_feed(feed);
+        close_fd(output.read);
+    }
+    // Reads the output until the text has come.
+    bool output_reaches(const std::string& text, std::string& seen)
+    {
+        while (seen.find(text) == std::string::npos) {
+            if (!read_within(output.read, 5s, seen)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    void expect_closed_with_zero()
+    {
+        const auto status = wait_child(child, 10s);
+        ASSERT_TRUE(status) << "still running";
+        child = -1;
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
+    }
+};
+
+}  // namespace
+
+// Everything past the last key taken stays in the input for the next
+// reader, a calculation's keys read from a copy of it or not.
+TEST_P(FeedTest, TheNextReaderGetsTheBytesAfterTheLastKeyTaken)
+{
+    ASSERT_TRUE(write_all(feed.write, "2\n7\n3\n6\n4\r\nREST\n"));
+    end_feed(GetParam(), feed);
+    std::string seen;
+    EXPECT_TRUE(output_reaches(quit_prompt, seen)) << seen;
+    ASSERT_NO_FATAL_FAILURE(expect_closed_with_zero());
+    EXPECT_NE(seen.find("\n42\n"), std::string::npos) << seen;
+    EXPECT_EQ(read_available(feed.read), "\nREST\n");
+}
+
+// A live input whose close came as CR LF with nothing after it yet: its LF
+// is seen as the Enter's, and the close waits on for a key of its own,
+// leaving it to the next reader.
+TEST_P(FeedTest, ALiveInputsCrLfIsOneEnterBeforeTheClosesKey)
+{
+    ASSERT_TRUE(write_all(feed.write, "4\r\n"));
+    std::string seen;
+    ASSERT_TRUE(output_reaches(quit_prompt, seen)) << seen;
+    ASSERT_TRUE(write_all(feed.write, "REST\n"));
+    end_feed(GetParam(), feed);
+    ASSERT_NO_FATAL_FAILURE(expect_closed_with_zero());
+    EXPECT_EQ(read_available(feed.read), "REST\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, FeedTest, ::testing::Values(Feed::pipe, Feed::named_pipe, Feed::socket),
+                         [](const auto& p) { return feed_name(p.param); });

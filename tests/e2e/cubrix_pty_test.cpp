@@ -1,6 +1,7 @@
 // The real cubrix binary in a pseudo-terminal, read by libvterm.
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <regex>
 #include <string>
@@ -221,6 +222,53 @@ TEST_F(CubrixTest, WaitingAtAPromptUsesNoCpu)
     cubrix->pump_for(3s);
     EXPECT_LT(cubrix->cpu_seconds() - before, 0.05);
     close_from_menu(3);
+}
+
+// The write calls a live process has made so far, from /proc/PID/io; -1
+// when they cannot be read.
+long write_calls(pid_t pid)
+{
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    std::string name;
+    long value = 0;
+    while (io >> name >> value) {
+        if (name == "syscw:") {
+            return value;
+        }
+    }
+    return -1;
+}
+
+// A paste's echo waits while its keys do and goes out as the keys run
+// out, in the pieces a terminal takes (two a cycle here) where each key's
+// echo and each line had a write of its own (fifteen a cycle); what the
+// screen shows is the same.
+TEST_F(CubrixTest, APasteIsEchoedInBlocks)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    const int cycles = 60;
+    const long before = write_calls(cubrix->pid());
+    ASSERT_GE(before, 0) << "reading the write calls of the run";
+    std::string paste;
+    for (int i = 0; i < cycles; ++i) {
+        paste += "2\r7\r3\r6\r";
+    }
+    cubrix->send(paste);
+    ASSERT_TRUE(cubrix->wait_until([&] {
+        std::size_t results = 0;
+        for (std::size_t at = cubrix->output().find("42"); at != std::string::npos;
+             at = cubrix->output().find("42", at + 1)) {
+            ++results;
+        }
+        return results == cycles && cubrix->line(cubrix->cursor_row()) == menu_row;
+    })) << cubrix->screen();
+    EXPECT_LT(write_calls(cubrix->pid()) - before, 4 * cycles);
+    expect_rows(cubrix->cursor_row() - 5,
+                {first_number_prompt + "7", operation_prompt + "3", second_number_prompt + "6", "42", "", menu_row});
+    cubrix->send("4\r");
+    ASSERT_TRUE(cubrix->wait_for_text(quit_prompt)) << cubrix->screen();
+    cubrix->send(" ");
+    expect_exit(0);
 }
 
 class CubrixSignalTest : public CubrixTest, public ::testing::WithParamInterface<int> {};

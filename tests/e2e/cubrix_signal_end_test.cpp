@@ -2,6 +2,7 @@
 // dies of the signal at once, whatever its output can take, and leaves a
 // transcript of every row that was whole, with the script's offset just
 // after the last key taken.
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -338,5 +339,63 @@ TEST_P(SignalEndTest, ARowJustEndedIsInTheTranscript)
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalEndTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
                          [](const auto& p) { return name_of(p.param); });
+
+// Killed by SIGKILL, which nothing can catch, at a random moment of a
+// script piped in: the keys' bytes leave the pipe just before their
+// answers go out, so the transcript holds no cycle whose keys are still in
+// the pipe, and every cycle taken but the one in progress and those of the
+// block that was going out when the kill came.
+TEST(SigkillTest, WhatAPipeStillHoldsMatchesTheTranscript)
+{
+    // The transcript goes out in blocks of this much.
+    constexpr std::size_t block_bytes = std::size_t{64} * 1024;
+    const LongScript& script = the_script();
+    const auto length = the_whole_run().length;
+    std::mt19937 random(9);
+    std::size_t killed_in_the_middle = 0;
+    for (int trial = 0; trial < 30; ++trial) {
+        const auto delay = std::chrono::microseconds(
+            std::uniform_int_distribution<std::chrono::microseconds::rep>(0, length.count())(random));
+        SCOPED_TRACE("trial " + std::to_string(trial) + ": killed after " + std::to_string(delay.count()) + " us");
+        Pipe keys;
+        ASSERT_TRUE(open_pipe(keys));
+        int output = unnamed_file();
+        ASSERT_GE(output, 0);
+        const pid_t child = spawn_child(cubrix_with(keys.read, output));
+        ASSERT_GT(child, 0);
+        std::thread writer([&] {
+            write_all(keys.write, script.keys);
+            close_fd(keys.write);
+        });
+        std::this_thread::sleep_for(delay);
+        kill(child, SIGKILL);
+        const auto status = wait_child(child, 10s);
+        if (!status) {
+            kill_child(child);
+        }
+        std::string left;
+        while (read_within(keys.read, 10s, left)) {
+        }
+        writer.join();
+        close_fd(keys.read);
+        const std::string transcript = contents_of(output);
+        close_fd(output);
+        ASSERT_TRUE(status) << "still running 10 s after the signal";
+        if (WIFEXITED(*status)) {
+            continue;  // the script ran out first
+        }
+        ASSERT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL) << "wait status " << *status;
+        const auto offset = static_cast<off_t>(script.keys.size() - left.size());
+        const std::size_t taken = cycles_taken(script, offset);
+        const std::vector<int> results = results_in(transcript);
+        killed_in_the_middle += taken > 0 ? 1 : 0;
+        EXPECT_LE(results.size(), taken) << "results for cycles whose keys are still in the pipe";
+        const std::string& whole = the_whole_run().transcript;
+        const std::string with_the_block = whole.substr(0, std::min(whole.size(), transcript.size() + block_bytes));
+        EXPECT_GE(results_in(with_the_block).size() + 1, taken)
+            << results.size() << " results for " << taken << " cycles taken (offset " << offset << ")";
+    }
+    EXPECT_GT(killed_in_the_middle, 5u) << "too few kills landed in the middle of the script";
+}
 
 }  // namespace

@@ -95,12 +95,24 @@ def normalised(result, crlf):
 
 
 def documented_difference(source, posix, windows):
-    """A pipe that holds only the LF of the close's CR LF: a POSIX pipe
-    cannot be looked into, so that LF is the close's key and stays; the
-    Windows console looks, reads past it and finds the end (README, "Piped
-    scripts")."""
-    return (source == "pipe" and posix[0] == windows[0] == "0" and posix[1] == windows[1]
-            and posix[2] == b"\n" and windows[2] == b"")
+    """A closed pipe that holds only the LF of the close's CR LF: the POSIX
+    build sees the writer gone, so that LF is the close's key and stays, as
+    in a file; the Windows console cannot tell the pipe from one still open,
+    reads past the LF and finds the end (README, "Piped scripts")."""
+    if (source == "pipe" and posix[0] == windows[0] == "0" and posix[1] == windows[1]
+            and posix[2] == b"\n" and windows[2] == b""):
+        return True
+    return key_read_only_to_end_an_esc(source, posix, windows)
+
+
+def key_read_only_to_end_an_esc(source, posix, windows):
+    """The bytes after an Esc that only told it apart from a sequence, left
+    untaken when the run ended: the POSIX build leaves them in a pipe, as
+    both builds do in a file; the Windows console has read them from the
+    pipe (README, "Piped scripts")."""
+    extra = len(posix[2]) - len(windows[2])
+    return (source == "pipe" and posix[0] == windows[0] and posix[1] == windows[1]
+            and 0 < extra <= 8 and posix[2].endswith(windows[2]))
 
 
 def differences(posix, windows, scripts):

@@ -166,7 +166,7 @@ TEST_P(KeyReaderTest, GivesTheCodesTheBytesMake)
     fake.end_ms = c.kind == Kind::file ? 0 : c.end_ms;
     out_count = 0;
     key_reader_open({fake_available, c.kind == Kind::peeking_pipe ? fake_peek : nullptr, fake_wait, fake_read,
-                     fake_set_offset, fake_now, c.kind == Kind::file},
+                     fake_set_offset, fake_now, c.kind == Kind::file, nullptr, nullptr},
                     KeySource::script, -1);
     if (c.kind != Kind::file) {
         key_reader_before_block(let_out);
@@ -374,7 +374,7 @@ TEST(KeyReaderSignalTest, AnInterruptedWaitIsAskedAgain)
     fake.arrivals = {{0, esc}, {past_ms, "x"}};
     fake.end_ms = 2 * past_ms;
     fake.interrupt_at = 0;
-    key_reader_open({fake_available, nullptr, fake_wait, fake_read, fake_set_offset, fake_now, false},
+    key_reader_open({fake_available, nullptr, fake_wait, fake_read, fake_set_offset, fake_now, false, nullptr, nullptr},
                     KeySource::script, -1);
     EXPECT_EQ(key_reader_read(), key_reader_interrupted);
     EXPECT_EQ(key_reader_read(), key_escape);

@@ -53,8 +53,12 @@ protected:
         close(ends[1]);
         ends[1] = -1;
     }
+    // What the next reader would get were the run to end now: a pipe that
+    // is peeked at gives its keys' bytes up as the run ends or its output
+    // goes out.
     int left_in_pipe()
     {
+        key_reader_take_keys();
         int count = -1;
         ioctl(ends[0], FIONREAD, &count);
         return count;
