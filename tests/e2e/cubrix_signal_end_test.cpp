@@ -108,6 +108,18 @@ std::string name_of(int signal_number)
     return sigabbrev_np(signal_number);
 }
 
+// Sends the signal and waits for the child's end; a child still running at
+// the deadline is killed for good, and no status comes back.
+std::optional<int> signal_and_reap(pid_t child, int signal_number, std::chrono::milliseconds deadline)
+{
+    kill(child, signal_number);
+    const auto status = wait_child(child, deadline);
+    if (!status) {
+        kill_child(child);
+    }
+    return status;
+}
+
 // The whole script run to its end once: its transcript, and how long it
 // took.
 struct WholeRun {
@@ -171,11 +183,7 @@ TEST_P(SignalEndTest, ItDiesAtOnceThoughTheReaderHasStopped)
         while (read_so_far.size() < to_read && read_within(transcript.read, 5s, read_so_far)) {
         }
         std::this_thread::sleep_for(pause);
-        kill(child, signal_number);
-        const auto status = wait_child(child, 5s);
-        if (!status) {
-            kill_child(child);
-        }
+        const auto status = signal_and_reap(child, signal_number, 5s);
         read_so_far += read_available(transcript.read);
         close_fd(transcript.read);
         ASSERT_TRUE(status) << "still running 5 s after the signal";
@@ -211,11 +219,7 @@ TEST_P(SignalEndTest, ATranscriptHoldsEveryCycleWhoseKeysWereTaken)
         const pid_t child = spawn_child(cubrix_with(keys, output));
         ASSERT_GT(child, 0);
         std::this_thread::sleep_for(delay);
-        kill(child, signal_number);
-        const auto status = wait_child(child, 10s);
-        if (!status) {
-            kill_child(child);
-        }
+        const auto status = signal_and_reap(child, signal_number, 10s);
         ASSERT_TRUE(status) << "still running 10 s after the signal";
         const off_t offset = lseek(keys, 0, SEEK_CUR);
         const std::string transcript = contents_of(output);
@@ -277,11 +281,7 @@ TEST_P(SignalEndTest, ARowTypedFromALivePipeIsLeftAsItStands)
             ASSERT_TRUE(write_all(keys.write, arrival.writes[at]));
         }
         EXPECT_TRUE(shows(typed)) << "the digits were not echoed while cubrix waited";
-        kill(child, signal_number);
-        const auto status = wait_child(child, 5s);
-        if (!status) {
-            kill_child(child);
-        }
+        const auto status = signal_and_reap(child, signal_number, 5s);
         close_fd(keys.write);
         ASSERT_TRUE(status) << "still running 5 s after the signal";
         EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal_number) << "wait status " << *status;
@@ -318,11 +318,7 @@ TEST_P(SignalEndTest, ARowJustEndedIsInTheTranscript)
         while (!process_blocked_in(child, SYS_poll) && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(1ms);
         }
-        kill(child, signal_number);
-        const auto status = wait_child(child, 5s);
-        if (!status) {
-            kill_child(child);
-        }
+        const auto status = signal_and_reap(child, signal_number, 5s);
         close_fd(keys.write);
         ASSERT_TRUE(status) << "still running 5 s after the signal";
         EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal_number) << "wait status " << *status;
