@@ -152,6 +152,15 @@ def in_chromium_only(why):
 
 # --- The page in a browser ------------------------------------------------------------
 
+def press_key_229(driver, event_type):
+    """A phone keyboard's key press or release of code 229, which comes
+    with the text of an input method, through Chromium's DevTools."""
+    driver.execute_cdp_cmd(
+        "Input.dispatchKeyEvent",
+        {"type": event_type, "key": "Unidentified", "windowsVirtualKeyCode": 229, "nativeVirtualKeyCode": 229},
+    )
+
+
 class EnginePageTest:
     engine = None
     # {engine: why}: the engines that cannot set up what the tests need.

@@ -14,7 +14,7 @@ in every engine.
 
 import time
 
-from harness import FIRST, MENU, TITLE, EnginePageTest, every_engine, in_chromium_only, trimmed
+from harness import FIRST, MENU, TITLE, EnginePageTest, every_engine, in_chromium_only, press_key_229, trimmed
 
 CALCULATOR = [TITLE, "", MENU + "2", "", trimmed(FIRST)]
 
@@ -96,10 +96,7 @@ class DevToolsInputMethodTest(InputMethodTest):
         self.browser.driver.execute_cdp_cmd("Input.insertText", {"text": text})
 
     def key_229(self, event_type):
-        self.browser.driver.execute_cdp_cmd(
-            "Input.dispatchKeyEvent",
-            {"type": event_type, "key": "Unidentified", "windowsVirtualKeyCode": 229, "nativeVirtualKeyCode": 229},
-        )
+        press_key_229(self.browser.driver, event_type)
 
     def test_a_composition_emptied_by_backspace_erases_nothing_that_reached_the_program(self):
         self.type("12")

@@ -30,6 +30,7 @@ from harness import (
     Keys,
     every_engine,
     in_chromium_only,
+    press_key_229,
     trimmed,
 )
 
@@ -483,10 +484,7 @@ class TypedTextTest(EnginePageTest):
         self.browser.driver.execute_cdp_cmd("Input.insertText", {"text": text})
 
     def key_229(self, event_type):
-        self.browser.driver.execute_cdp_cmd(
-            "Input.dispatchKeyEvent",
-            {"type": event_type, "key": "Unidentified", "windowsVirtualKeyCode": 229, "nativeVirtualKeyCode": 229},
-        )
+        press_key_229(self.browser.driver, event_type)
 
     def test_inserted_text_and_a_phone_keyboards_text_are_typed(self):
         self.type("1")

@@ -284,17 +284,24 @@
     }
   }
 
-  function showEnd(status) {
-    statusElement.textContent = 'cubrix ended with status ' + status;
-    runAgainButton.hidden = false;
+  // The screen done with: the keys dimmed and inert, and the focus, once
+  // every key is up, on the button that comes next, unless the player has
+  // already moved it elsewhere.
+  function finishWith(button) {
     mainElement.classList.add('finished');
     keysElement.inert = true;
     afterKeysUp(() => {
       const focused = document.activeElement;
       if (focused === null || focused === document.body || screenElement.contains(focused)) {
-        runAgainButton.focus();
+        button.focus();
       }
     });
+  }
+
+  function showEnd(status) {
+    statusElement.textContent = 'cubrix ended with status ' + status;
+    runAgainButton.hidden = false;
+    finishWith(runAgainButton);
   }
 
   // A run that could not start: why, in a player's words, with the
@@ -308,14 +315,7 @@
     reasonElement.hidden = false;
     newBuildElement.hidden = true;
     reloadButton.hidden = false;
-    mainElement.classList.add('finished');
-    keysElement.inert = true;
-    afterKeysUp(() => {
-      const focused = document.activeElement;
-      if (focused === null || focused === document.body || screenElement.contains(focused)) {
-        reloadButton.focus();
-      }
-    });
+    finishWith(reloadButton);
   }
   reloadButton.addEventListener('click', () => window.location.reload());
 
