@@ -97,11 +97,14 @@ def main():
     finally:
         browser.quit()
 
-    sizes = {name: (os.path.getsize(os.path.join(site, name)), gzipped(os.path.join(site, name)))
-             for name in ("cubrix.wasm", "cubrix.js")}
+    # The glue is inside the site's page; the build keeps it beside the
+    # program too.
+    files = {"cubrix.wasm": os.path.join(site, "cubrix.wasm"),
+             "cubrix.js": os.path.join(os.path.dirname(os.path.abspath(site)), "app", "cubrix.js")}
+    sizes = {name: (os.path.getsize(path), gzipped(path)) for name, path in files.items()}
     program = sum(packed for _, packed in sizes.values())
     widget = gzipped(os.path.join(site, "xterm.js")) + gzipped(os.path.join(site, "xterm.css"))
-    # The page's own scripts are inside index.html.
+    # The page's own scripts and the glue are inside index.html.
     page = sum(gzipped(os.path.join(site, name)) for name in ("index.html", "cubrix_page.css"))
 
     rows = [
@@ -111,10 +114,10 @@ def main():
         ("key to echo in the page, p99", "%.2f ms" % quantile(keys, 0.99), "", ""),
         ("the program's cubrix.wasm (gzipped)", "%.1f (%.1f) KiB" % (sizes["cubrix.wasm"][0] / 1024,
                                                                  sizes["cubrix.wasm"][1] / 1024), "", ""),
-        ("its glue, cubrix.js (gzipped)", "%.1f (%.1f) KiB" % (sizes["cubrix.js"][0] / 1024,
+        ("its glue, cubrix.js, inside the page (gzipped)", "%.1f (%.1f) KiB" % (sizes["cubrix.js"][0] / 1024,
                                                               sizes["cubrix.js"][1] / 1024), "", ""),
         ("program .js + .wasm, gzipped", "%.1f KiB" % (program / 1024), "<= 100 KiB", program <= 100 * 1024),
-        ("the page's own files, gzipped", "%.1f KiB" % (page / 1024), "", ""),
+        ("the page's own files and the glue, gzipped", "%.1f KiB" % (page / 1024), "", ""),
         ("xterm.js and its CSS, gzipped", "%.1f KiB" % (widget / 1024), "", ""),
         ("idle at the menu prompt, renderer CPU in 5 s", "%.0f ms" % (idle * 1000), "", ""),
     ]

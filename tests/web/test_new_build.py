@@ -176,14 +176,13 @@ class NewBuildTest(ServedCopyTest):
 class CannotStartTest(ServedCopyTest):
     NEW_BUILD = "A new version of cubrix arrived while this page was loading. Reload the page to play it."
     FAILED = "cubrix could not start. Reload the page to try again."
-    # The site's page with one file taken away or of another build, as a
-    # page gets them when a deploy lands while it loads: what it says, and
-    # what the smaller reason beneath says among the rest.
+    # The site's page with its program taken away or of another build, as
+    # a page gets it when a deploy lands while it loads (the program's glue
+    # is inside the page): what it says, and what the smaller reason
+    # beneath says among the rest.
     CASES = (
         ("cubrix.wasm", None, FAILED, "404"),
-        ("cubrix.js", None, FAILED, "cubrix.js did not load"),
         ("cubrix.wasm", PROBE_SITE, NEW_BUILD, "sha256-"),
-        ("cubrix.js", PROBE_SITE, NEW_BUILD, "which this cubrix.js does not offer"),
     )
     KEYS_STATE = """
     const keys = document.getElementById('keys');

@@ -201,11 +201,12 @@
     return error;
   }
   // Every call into the page that the program makes is one that this
-  // page's cubrix.js offers, or the two are of different builds.
+  // page's glue offers, or the two are of different builds (where the
+  // browser gives no digest to check the program by).
   function instantiate(module, imports) {
     const missing = logic.missingImports(WebAssembly.Module.imports(module), imports);
     if (missing.length > 0) {
-      throw otherBuild('cubrix.wasm calls ' + missing.join(', ') + ', which this cubrix.js does not offer');
+      throw otherBuild('cubrix.wasm calls ' + missing.join(', ') + ', which this page\'s glue does not offer');
     }
     return new WebAssembly.Instance(module, imports);
   }
@@ -524,8 +525,7 @@
       showCannotRun(error);
       console.error(error);
     }
-    // The glue comes after this script, so that the widget is made while
-    // it loads: the program starts once it is there.
+    // The glue is inside the page, before this script.
     const start = () => createCubrix({
       cubrixPage: page,
       // At once where the program is ready, so that its main runs from
@@ -555,19 +555,14 @@
     return {
       term: term,
       send: send,
-      // The program, once its widget is fitted and has the focus.
+      // The program, once its widget is fitted: at once, to its first
+      // wait for a key, where the program has come.
       start() {
         if (typeof createCubrix === 'function') {
           start();
-          return;
+        } else {
+          cannotRun(new Error('the program\'s glue did not load'));
         }
-        document.addEventListener('DOMContentLoaded', () => {
-          if (typeof createCubrix === 'function') {
-            start();
-          } else {
-            cannotRun(new Error('cubrix.js did not load'));
-          }
-        });
       },
       stop() {
         ended = true;
@@ -595,8 +590,8 @@
     current = makeRun();
     current.term.onCursorMove(followCursor);
     fitScreen(expected);
-    current.term.focus();
     current.start();
+    current.term.focus();
   }
 
   runAgainButton.addEventListener('click', startRun);

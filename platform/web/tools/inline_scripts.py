@@ -5,7 +5,8 @@ service worker once it keeps the site.
 Usage: inline_scripts.py SITE_DIR NAME...
 Each <script src="NAME"></script> of SITE_DIR/index.html becomes the
 script itself, and SITE_DIR/NAME is removed. The program's glue, cubrix.js,
-stays a file of its own beside cubrix.wasm: the two are one build.
+goes inside too, so that the page and the glue are one file of one build;
+cubrix.wasm stays a file, checked against the digest in the page.
 """
 
 import os
