@@ -50,23 +50,31 @@ const cubrixProgram = (function () {
   let module = null;
   // A page that cannot start (no WebAssembly, or the served page opened
   // from disk) fetches nothing; the page says why.
-  if (typeof WebAssembly === 'object' && (embedded !== null || window.location.protocol !== 'file:')) {
-    const bytes = embedded !== null
-      ? Promise.resolve(embedded)
-      : window.fetch('cubrix.wasm', { credentials: 'same-origin' }).then((response) => {
-        if (!response.ok) {
-          throw new Error('cubrix.wasm: HTTP ' + response.status + ' ' + response.statusText);
-        }
-        return response.arrayBuffer();
-      });
-    // Compiled while its digest is checked: a program of another build may
-    // be compiled, never run.
+  if (typeof WebAssembly === 'object' && embedded !== null) {
+    // The program inside the page is of the page's build: compiled here,
+    // before the widget loads, with no promise for the page to wait on.
+    checkedBytes = embedded;
+    checking = Promise.resolve();
+    try {
+      module = new WebAssembly.Module(embedded);
+    } catch (error) {
+      // Said by the run, which compiles it again.
+    }
+  } else if (typeof WebAssembly === 'object' && window.location.protocol !== 'file:') {
+    const bytes = window.fetch('cubrix.wasm', { credentials: 'same-origin' }).then((response) => {
+      if (!response.ok) {
+        throw new Error('cubrix.wasm: HTTP ' + response.status + ' ' + response.statusText);
+      }
+      return response.arrayBuffer();
+    });
+    // Compiled at once when its digest has passed, while the widget and the
+    // page's script load: an asynchronous compile would answer WebKit's
+    // page only once the page has loaded, and this small program compiles
+    // in a millisecond or less in every engine.
     checking = bytes.then(checked).then((program) => {
       checkedBytes = program;
+      module = new WebAssembly.Module(program);
     });
-    bytes.then((program) => WebAssembly.compile(program)).then((result) => {
-      module = module || result;
-    }, () => {});
     // Its failure is said by the run that asks for it.
     checking.catch(() => {});
   }
@@ -74,10 +82,7 @@ const cubrixProgram = (function () {
     embedded: embedded !== null,
     // Resolved once the bytes have come and passed their check.
     checked: checking,
-    // The module at once, where its bytes have come and passed their
-    // check: compiled here if the compile begun in the head has not
-    // answered yet (WebKit answers it only once the page has loaded, and
-    // a compile of this small program takes a millisecond or less). Null
+    // The module, where its bytes have come and passed their check; null
     // while the bytes or their check are still to come; throws where they
     // do not compile.
     now() {
