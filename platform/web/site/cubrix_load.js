@@ -57,7 +57,7 @@ const cubrixProgram = (function () {
     checking = Promise.resolve();
     try {
       module = new WebAssembly.Module(embedded);
-    } catch (error) {
+    } catch {
       // Said by the run, which compiles it again.
     }
   } else if (typeof WebAssembly === 'object' && window.location.protocol !== 'file:') {
