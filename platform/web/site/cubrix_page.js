@@ -486,12 +486,16 @@
       chunkArrived: () => {
         // When the run first waits for a key, its first prompt is written:
         // the marks of the load (bench/web), as the widget parses the prompt
-        // and paints it.
+        // and paints it. The widget takes the focus once the prompt is
+        // parsed: focused from the page's script, while the page still
+        // loads, it made WebKit lay the page out there and then, 5-8 ms
+        // before the prompt could be parsed.
         if (!waitedForKey) {
           waitedForKey = true;
           performance.mark('cubrix-first-key-wait');
           term.write('', () => {
             performance.mark('cubrix-prompt-parsed');
+            term.focus();
             requestAnimationFrame(() => {
               const after = new MessageChannel();
               after.port1.onmessage = () => performance.mark('cubrix-painted');
@@ -591,7 +595,6 @@
     current.term.onCursorMove(followCursor);
     fitScreen(expected);
     current.start();
-    current.term.focus();
   }
 
   runAgainButton.addEventListener('click', startRun);
