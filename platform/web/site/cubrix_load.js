@@ -42,7 +42,27 @@ const cubrixProgram = (function () {
     return program;
   }
 
+  // The program's memory, one for the page, made here before the widget
+  // loads and given to every run, cleared: WebKit keeps only a few
+  // memories of the fast kind and collects its whole heap, a pause of
+  // several ms, when a page asks for one more than that.
+  function programMemory() {
+    const meta = document.querySelector('meta[name="cubrix-memory"]');
+    const pages = meta !== null ? meta.content.split(' ').map(Number) : [];
+    if (typeof WebAssembly !== 'object' || pages.length !== 2) {
+      return null;
+    }
+    try {
+      return new WebAssembly.Memory({ initial: pages[0], maximum: pages[1] });
+    } catch {
+      // Said by the run, which cannot start without it.
+      return null;
+    }
+  }
+
   const embedded = embeddedProgram();
+  const memory = programMemory();
+  let memoryUsed = false;
   let checking = null;
   // What has come so far: the bytes, once their digest is checked, and the
   // module once compiled.
@@ -80,6 +100,18 @@ const cubrixProgram = (function () {
   }
   return {
     embedded: embedded !== null,
+    // The memory for a run: cleared when a run has had it before, so that
+    // each run starts as from a new one. Throws where it could not be made.
+    memoryForRun() {
+      if (memory === null) {
+        throw new Error('the program\'s memory could not be made');
+      }
+      if (memoryUsed) {
+        new Uint8Array(memory.buffer).fill(0);
+      }
+      memoryUsed = true;
+      return memory;
+    },
     // Resolved once the bytes have come and passed their check.
     checked: checking,
     // The module, where its bytes have come and passed their check; null

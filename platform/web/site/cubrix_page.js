@@ -530,8 +530,9 @@
       console.error(error);
     }
     // The glue is inside the page, before this script.
-    const start = () => createCubrix({
+    const start = (memory) => createCubrix({
       cubrixPage: page,
+      wasmMemory: memory,
       // At once where the program is ready, so that its main runs from
       // this script, with no promise to wait for; else once it is.
       instantiateWasm: (imports, receive) => {
@@ -562,11 +563,18 @@
       // The program, once its widget is fitted: at once, to its first
       // wait for a key, where the program has come.
       start() {
-        if (typeof createCubrix === 'function') {
-          start();
-        } else {
+        if (typeof createCubrix !== 'function') {
           cannotRun(new Error('the program\'s glue did not load'));
+          return;
         }
+        let memory = null;
+        try {
+          memory = cubrixProgram.memoryForRun();
+        } catch (error) {
+          cannotRun(error);
+          return;
+        }
+        start(memory);
       },
       stop() {
         ended = true;
