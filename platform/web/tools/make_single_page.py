@@ -6,9 +6,10 @@ Usage: make_single_page.py SITE_DIR OUTPUT
 The style sheets and scripts that index.html names are put in its place,
 the program's WebAssembly goes in as base64 (the page hands it to the
 program instead of fetching cubrix.wasm), the icon becomes a data address,
-and what only a served site has (the web app manifest) is left out. The
-page must then name no other file: anything left that would be fetched is
-an error. The size is printed, as it is and compressed.
+and what only a served site has (the web app manifest, the program's
+preload) is left out. The page must then name no other file: anything left
+that would be fetched is an error. The size is printed, as it is and
+compressed.
 """
 
 import base64
@@ -42,7 +43,7 @@ def replace_tag(site_dir, match):
         href = attributes.get("href", "")
         if rel == "stylesheet":
             return "<style>\n" + read_text(site_dir, href) + "\n</style>"
-        if rel in ("manifest", "apple-touch-icon"):
+        if rel in ("manifest", "apple-touch-icon", "preload"):
             return ""
         if rel == "icon" and not href.startswith("data:"):
             with open(os.path.join(site_dir, href), "rb") as f:
