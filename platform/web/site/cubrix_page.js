@@ -488,7 +488,7 @@
         // the marks of the load (bench/web), as the widget parses the prompt
         // and paints it. The widget takes the focus once the prompt is
         // parsed: focused from the page's script, while the page still
-        // loads, it made WebKit lay the page out there and then, 5-8 ms
+        // loads, it made WebKit lay the page out there and then, 4-8 ms
         // before the prompt could be parsed.
         if (!waitedForKey) {
           waitedForKey = true;
