@@ -114,6 +114,8 @@ const cubrixProgram = (function () {
     },
     // Resolved once the bytes have come and passed their check.
     checked: checking,
+    // Whether the bytes have come and passed their check.
+    came: () => checkedBytes !== null,
     // The module, where its bytes have come and passed their check; null
     // while the bytes or their check are still to come; throws where they
     // do not compile.

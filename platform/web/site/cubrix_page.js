@@ -605,9 +605,32 @@
     current.start();
   }
 
+  // The first run starts once its program has come (or failed to come).
+  // The program's fetch is answered only between the page's tasks; where
+  // the parser runs xterm.js and this script in one task, a widget made
+  // first keeps the answer, and so the first prompt, waiting behind it. A
+  // program slow to come delays the widget by a tenth of a second at most;
+  // its run then starts as soon as it comes.
+  function firstRunOnceProgramCame() {
+    let started = false;
+    const start = () => {
+      if (!started) {
+        started = true;
+        startRun();
+      }
+    };
+    if (cubrixProgram.came() || cubrixProgram.checked === null) {
+      start();
+      return;
+    }
+    cubrixProgram.checked.then(start, start);
+    setTimeout(start, 100);
+  }
+
   runAgainButton.addEventListener('click', startRun);
-  // A tap on the screen brings up the system keyboard.
-  screenElement.addEventListener('click', () => current.term.focus());
+  // A tap on the screen brings up the system keyboard, once the first
+  // run's widget, which waits for the program, is there.
+  screenElement.addEventListener('click', () => current !== null && current.term.focus());
 
   // --- On-screen keys ------------------------------------------------------
   // They send what the widget sends for the same keys. They take no focus,
@@ -636,7 +659,9 @@
     button.addEventListener('mousedown', (event) => event.preventDefault());
     button.addEventListener('click', () => {
       audio.unlock();
-      current.send(data);
+      if (current !== null) {
+        current.send(data);
+      }
     });
     keysElement.appendChild(button);
   }
@@ -759,7 +784,7 @@
   const reason = logic.cannotStart(typeof WebAssembly === 'object', cubrixProgram.embedded,
     window.location.protocol);
   if (reason === null) {
-    startRun();
+    firstRunOnceProgramCame();
     keepSiteOffline();
   } else {
     document.body.classList.add('cannot-start');
