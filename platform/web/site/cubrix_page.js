@@ -619,7 +619,7 @@
         startRun();
       }
     };
-    if (cubrixProgram.came() || cubrixProgram.checked === null) {
+    if (cubrixProgram.came()) {
       start();
       return;
     }
